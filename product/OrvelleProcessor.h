@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseProcessor.h"
+#include "OrvelleParameters.h"
 #include "dsp/OrvelleDsp.h"
 
 #include <memory>
@@ -14,11 +15,11 @@ public:
     // Parameter indices, shared with the engine, the editor and the presets.
     enum ParameterIndex
     {
-        power = 0,
-        gain = 1,
-        peakReduction = 2,
-        mode = 3,
-        vuLevel = 4
+        power = powerParameter,
+        gain = gainParameter,
+        peakReduction = peakReductionParameter,
+        mode = modeParameter,
+        vuLevel = vuLevelParameter
     };
 
     OrvelleProcessor();

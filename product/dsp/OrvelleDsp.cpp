@@ -224,17 +224,17 @@ void OrvelleDsp::parameterChanged (int index, float value)
 {
     switch (index)
     {
-        case 0:
+        case powerParameter:
         {
             const bool on = value > 0.5f;
             powerOn.store (on, std::memory_order_relaxed);
             targetValues[0] = on ? 1.0 : 0.0;
             break;
         }
-        case 1: targetValues[1] = setGain (value); break;
-        case 2: targetValues[2] = setPeakReduction (value); break;
-        case 3: targetValues[3] = value > 0.5f ? limitModeResistance : 0.0; break;
-        case 4:
+        case gainParameter: targetValues[1] = setGain (value); break;
+        case peakReductionParameter: targetValues[2] = setPeakReduction (value); break;
+        case modeParameter: targetValues[3] = value > 0.5f ? limitModeResistance : 0.0; break;
+        case vuLevelParameter:
         {
             // Choice 0 "Output", 1 "GainRed", 2 "Input" select sources 2, 1 and 0.
             const int choice = value >= 1.0f ? (value >= 3.0f ? 3 : (int) value) : 0;

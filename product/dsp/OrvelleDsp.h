@@ -5,6 +5,7 @@
 #include "FilterSection.h"
 #include "KnobTaper.h"
 #include "NeedleFilter.h"
+#include "OrvelleParameters.h"
 #include "OversamplingFilters.h"
 #include "Sidechain.h"
 
