@@ -15,6 +15,11 @@
 
 namespace KLV
 {
+namespace Testing
+{
+    struct OrvelleDspProbe;
+}
+
 /** The leveling amplifier: an input stage that loses low frequencies at high level, an
     oversampled core in which a fed-back sidechain drives the conductance of a variable
     resistor inside a resistive attenuator (one gain for all channels) followed by a
@@ -51,27 +56,12 @@ public:
     static double setGain (float value) noexcept { return applyTaper (gainTaper, value); }
     static double setPeakReduction (float value) noexcept { return applyTaper (peakReductionTaper, value); }
 
-    // Read-only views for diagnostics and tests.
-    int getOversampling() const noexcept { return oversampling; }
-    const OversamplingFilters& getOversamplingFilters() const noexcept { return filters; }
-    const std::array<double, 4>& getTargetValues() const noexcept { return targetValues; }
-    const std::array<double, 4>& getSmoothedValues() const noexcept { return smoothedValues; }
-    int getMeterSource() const noexcept { return meterSource; }
-    double getCellConductance() const noexcept { return sidechain.cellConductance; }
-    double getAttenuatorGain() const noexcept { return attenuatorGain; }
-    double getSidechainTap() const noexcept { return sidechainTap; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    const std::array<double, shaperOrder + 1>& getAudioShaper() const noexcept { return audioShaper; }
-    const std::array<double, shaperOrder + 1>& getSidechainShaper() const noexcept { return sidechain.sidechainShaper; }
-    const Sidechain& getSidechain() const noexcept { return sidechain; }
-    std::array<double, 2> getAudioShaperLimits() const noexcept { return { audioShaperLow, audioShaperHigh }; }
-    std::array<double, 2> getSidechainShaperLimits() const noexcept { return { sidechain.sidechainShaperLow, sidechain.sidechainShaperHigh }; }
-    const DSP::FilterSection& getDcBlocker() const noexcept { return dcBlocker; }
-    const DSP::CircularBuffer& getDryDelay() const noexcept { return *dryDelay; }
+private:
+    friend struct Testing::OrvelleDspProbe;
+
     /** True when every piece of state that carries from sample to sample is a finite number. */
     bool isStateFinite() const noexcept;
 
-private:
     /** One base-rate sample on its way into the core. */
     struct InputFrame
     {

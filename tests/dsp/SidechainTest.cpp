@@ -47,7 +47,7 @@ TEST (Sidechain, LeanStepAgreesWithTheStageByStageFormulas)
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         PreparedEngine prepared (rate, 1);
-        Sidechain lean = prepared.engine.getSidechain();
+        Sidechain lean = OrvelleDspProbe::getSidechain (prepared.engine);
         Sidechain literal = lean;
 
         // Bursts of a loud tone with pauses, in both modes, drive the cell up and let it fall.

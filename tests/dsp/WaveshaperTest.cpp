@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace KLV::DSP;
+using KLV::Testing::OrvelleDspProbe;
 
 TEST (ChebyWaveshaper, BuildsChebyshevSums)
 {
@@ -60,8 +61,8 @@ TEST (ChebyWaveshaper, EngineShapersMatchTheirTables)
                                  5.0679716283954513e-05, 4.4420524374077612e-05, 2.2897230823312891e-05, -2.0610338369914039e-05 };
     for (size_t i = 0; i < 8; ++i)
     {
-        EXPECT_NEAR (engine.getAudioShaper()[i], audio[i], 1e-15 * std::abs (audio[i]) + 1e-18) << i;
-        EXPECT_NEAR (engine.getSidechainShaper()[i], sidechain[i], 1e-15 * std::abs (sidechain[i]) + 1e-20) << i;
+        EXPECT_NEAR (OrvelleDspProbe::getAudioShaper (engine)[i], audio[i], 1e-15 * std::abs (audio[i]) + 1e-18) << i;
+        EXPECT_NEAR (OrvelleDspProbe::getSidechainShaper (engine)[i], sidechain[i], 1e-15 * std::abs (sidechain[i]) + 1e-20) << i;
     }
 
     struct Limits
@@ -70,8 +71,8 @@ TEST (ChebyWaveshaper, EngineShapersMatchTheirTables)
         std::array<double, 2> limits, expectedLimits, expectedOutputs;
     };
     const Limits shapers[] = {
-        { engine.getAudioShaper().data(), engine.getAudioShaperLimits(), { -1.0327224, 1.0925872 }, { -14.251377, 15.234103 } },
-        { engine.getSidechainShaper().data(), engine.getSidechainShaperLimits(), { -4.8389256, 5.2323559 }, { -9.1968431, 10.277801 } },
+        { OrvelleDspProbe::getAudioShaper (engine).data(), OrvelleDspProbe::getAudioShaperLimits (engine), { -1.0327224, 1.0925872 }, { -14.251377, 15.234103 } },
+        { OrvelleDspProbe::getSidechainShaper (engine).data(), OrvelleDspProbe::getSidechainShaperLimits (engine), { -4.8389256, 5.2323559 }, { -9.1968431, 10.277801 } },
     };
     for (const auto& s : shapers)
     {
@@ -92,5 +93,5 @@ TEST (ChebyWaveshaper, EngineShapersMatchTheirTables)
         }
     }
 
-    EXPECT_NEAR (evaluatePolynomial (engine.getAudioShaper().data(), 7, 0.5), 7.9445583, 1e-6);
+    EXPECT_NEAR (evaluatePolynomial (OrvelleDspProbe::getAudioShaper (engine).data(), 7, 0.5), 7.9445583, 1e-6);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvelleDspProbe.h"
 #include "OrvelleProcessor.h"
 
 #include <cmath>
