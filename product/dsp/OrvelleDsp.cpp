@@ -45,17 +45,6 @@ namespace
     constexpr double silentSidechainCoupling = 0.0096911444310630052;
     constexpr double silentAudioOutputCoupling = 0.0012278982162481757;
 
-    /** Equal when within the smallest normal double or a double epsilon of the larger
-        magnitude; values that are not finite are equal only when identical. */
-    bool approximatelyEqual (double a, double b) noexcept
-    {
-        if (! (std::isfinite (a) && std::isfinite (b)))
-            return a == b;
-        const double difference = std::abs (a - b);
-        return difference <= std::numeric_limits<double>::min()
-            || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
-    }
-
     // Samples that are not numbers, or infinite, enter as silence.
     inline double finiteOrSilence (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
@@ -108,10 +97,9 @@ OrvelleDsp::OrvelleDsp (BaseProcessor& owner)
 
 void OrvelleDsp::prepareToPlay (double rate, int newBlockSize, int numIn, int numOut)
 {
-    // A rate within rounding of the current one counts as unchanged, as it does for the
-    // processor: otherwise the targets would fall back to their defaults here while the
-    // processor, seeing no change, would not send the parameters again.
-    const bool unchanged = sampleRate != 0.0 && approximatelyEqual (rate, sampleRate)
+    // The processor decides what counts as a new set-up and gives us its stored rate again
+    // when nothing changed, so any difference here is a change.
+    const bool unchanged = sampleRate != 0.0 && rate == sampleRate
                         && numIn == numInputChannels && numOut == numOutputChannels && newBlockSize == blockSize;
 
     if (! unchanged)

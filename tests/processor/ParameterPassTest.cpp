@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace KLV;
 using namespace KLV::Testing;
 
@@ -55,6 +57,23 @@ TEST_F (ParameterPass, SmallMovesAccumulateUntilTheyCount)
     EXPECT_FLOAT_EQ (spy.changes[0].second, 0.50011f);
 }
 
+TEST_F (ParameterPass, AMoveOfExactlyTheThresholdCounts)
+{
+    auto& level = parameter ("Level");
+    level.setValueNotifyingHost (0.0f);
+    block();
+    spy.changes.clear();
+
+    level.setValueNotifyingHost (0.0000999f); // the parameter itself ignores a one-ulp move
+    block();
+    EXPECT_TRUE (spy.changes.empty());
+
+    level.setValueNotifyingHost (0.0001f);
+    block();
+    ASSERT_EQ (spy.changes.size(), 1u);
+    EXPECT_EQ (spy.changes[0].second, 0.0001f);
+}
+
 TEST_F (ParameterPass, ChoicesArriveAsRawIndices)
 {
     parameter ("Choice").setValueNotifyingHost (0.5f);
@@ -71,8 +90,10 @@ TEST_F (ParameterPass, SetUpChangesResendEverythingOnce)
         int block;
         bool resend;
     };
+    const double oneStepUp = std::nextafter (48000.0, 96000.0);
     const Case cases[] = { { 48000.0, 64, false },
-                           { 48000.0 * (1.0 + 1e-16), 64, false },
+                           { oneStepUp, 64, false },
+                           { std::nextafter (oneStepUp, 96000.0), 64, true }, // two steps from the stored 48 kHz
                            { 44100.0, 64, true },
                            { 44100.0, 128, true } };
     for (const auto& c : cases)
