@@ -37,10 +37,11 @@ namespace
         return p.isEmpty() && std::isfinite (trimmed.getDoubleValue());
     }
 
-    bool valuesAreNumbers (const juce::XmlElement& root)
+    bool knownValuesAreNumbers (const juce::XmlElement& root, const juce::StringArray& knownIds)
     {
         for (auto* child : root.getChildIterator())
-            if (child->hasAttribute ("value") && ! isFiniteDecimalNumber (child->getStringAttribute ("value")))
+            if (child->hasAttribute ("value") && knownIds.contains (child->getStringAttribute ("id"))
+                && ! isFiniteDecimalNumber (child->getStringAttribute ("value")))
                 return false;
         return true;
     }
@@ -53,13 +54,14 @@ void writeStateBlob (const juce::ValueTree& tree, juce::MemoryBlock& destination
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
 }
 
-juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType,
+                               const juce::StringArray& knownIds)
 {
     if (data == nullptr)
         return {};
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootType.toString()) || ! valuesAreNumbers (*xml))
+    if (xml == nullptr || ! xml->hasTagName (rootType.toString()) || ! knownValuesAreNumbers (*xml, knownIds))
         return {};
 
     return juce::ValueTree::fromXml (*xml);

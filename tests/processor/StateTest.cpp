@@ -1,3 +1,4 @@
+#include "OrvelleDspProbe.h"
 #include "OrvelleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <random>
 
 using namespace KLV;
+using KLV::Testing::OrvelleDspProbe;
 
 namespace
 {
@@ -14,6 +16,11 @@ std::vector<float> parameterValues (juce::AudioProcessor& processor)
     for (auto* p : processor.getParameters())
         values.push_back (p->getValue());
     return values;
+}
+
+juce::String xmlOf (const juce::MemoryBlock& blob)
+{
+    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (blob.getData()) + 8));
 }
 
 juce::MemoryBlock blobWithText (const juce::String& xml)
@@ -76,8 +83,8 @@ TEST_F (State, RoundTripRestoresEveryParameterAndReachesTheEngine)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
     auto& engine = dynamic_cast<OrvelleDsp&> (*processor.getDsp());
-    EXPECT_EQ (engine.getTargetValues()[0], 0.0);
-    EXPECT_EQ (engine.getMeterSource(), 0);
+    EXPECT_EQ (OrvelleDspProbe::getTargetValues (engine)[0], 0.0);
+    EXPECT_EQ (OrvelleDspProbe::getMeterSource (engine), 0);
 
     restore (saved);
     EXPECT_EQ (parameterValues (processor), before);
@@ -184,4 +191,44 @@ TEST_F (State, RandomAndMutatedBlobsNeverCrashOrLeaveTheRanges)
             ASSERT_TRUE (v >= 0.0f && v <= 1.0f) << p->getName (50) << " = " << v << " after round " << round;
         }
     }
+}
+
+TEST_F (State, SavingAfterARestoreWritesEveryValue)
+{
+    juce::MemoryBlock fresh;
+    OrvelleProcessor().getStateInformation (fresh);
+
+    // Children the restored text lacked hold their defaults at once, in the order a fresh
+    // instance lists them, so the next save is the fresh blob byte for byte.
+    for (const char* partial : { "<OK/>",
+                                 R"(<OK><PARAM id="Gain" value="0.8"/><PARAM id="Power" value="0.0"/></OK>)" })
+    {
+        restore (blobWithText (partial));
+        restore (blobWithText ("<OK/>"));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_EQ (saved, fresh) << xmlOf (saved);
+    }
+
+    // A child that the text had without a value is written with its value too.
+    restore (blobWithText (R"(<OK><PARAM id="Gain"/></OK>)"));
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_TRUE (xmlOf (saved).contains (R"(<PARAM id="Gain" value="0.2349999994039536"/>)")) << xmlOf (saved);
+}
+
+TEST_F (State, UnknownParametersMayHoldAnything)
+{
+    // A later version's extra parameter does not cost this one the settings it knows.
+    restore (blobWithText (R"(<OK><PARAM id="Gain" value="0.9"/><PARAM id="Future" value="fast"/>)"
+                           R"(<PARAM id="Later" value="nan"/></OK>)"));
+    EXPECT_EQ (text ("Gain"), "9.00");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_TRUE (xmlOf (saved).contains (R"(<PARAM id="Future" value="fast"/>)"));
+
+    // A known parameter with such a value still makes the whole blob count as malformed.
+    restore (blobWithText (R"(<OK><PARAM id="Gain" value="0.2"/><PARAM id="Mode" value="fast"/></OK>)"));
+    EXPECT_EQ (text ("Gain"), "9.00");
 }
