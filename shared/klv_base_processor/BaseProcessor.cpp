@@ -21,6 +21,11 @@ namespace
     {
         return juce::approximatelyEqual (a, b);
     }
+
+    bool isUsableSampleRate (double sampleRate)
+    {
+        return std::isfinite (sampleRate) && sampleRate > 0.0;
+    }
 } // namespace
 
 BaseProcessor::BaseProcessor()
@@ -123,31 +128,52 @@ void BaseProcessor::updateParameters()
     }
     forceParameterUpdate = false;
 
+    // A meter has no gesture: nobody touches it, and a gesture every block would tell hosts
+    // that someone did, twice as often as the reading itself crosses threads.
     for (int s = 0; s < numHostMeters; ++s)
-        setAsCompleteEdit (*hostMeters[(size_t) s], (float) dsp->getHostMeterValue (s));
+        hostMeters[(size_t) s]->setValueNotifyingHost ((float) dsp->getHostMeterValue (s));
 }
 
 //==============================================================================
+bool BaseProcessor::setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const
+{
+    return ! sampleRatesMatch (sampleRate, preparedSampleRate.load())
+        || samplesPerBlock != preparedBlockSize.load()
+        || numInputs != preparedNumInputs.load()
+        || numOutputs != preparedNumOutputs.load();
+}
+
 void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A rate of 0, below 0 or not a number prepares nothing: the engine keeps what it has and
+    // audio passes through until a usable preparation arrives.
+    if (! isUsableSampleRate (sampleRate))
+    {
+        preparedForProcessing = false;
+        return;
+    }
+
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
+    const bool neverPrepared = juce::exactlyEqual (preparedSampleRate.load(), 0.0);
 
-    if (juce::exactlyEqual (preparedSampleRate.load(), 0.0))
+    if (neverPrepared)
         ignoreNextProgramChange = true;
-    else if (! sampleRatesMatch (sampleRate, preparedSampleRate.load())
-             || maximumExpectedSamplesPerBlock != preparedBlockSize.load()
-             || numInputs != preparedNumInputs.load()
-             || numOutputs != preparedNumOutputs.load())
+    else if (setUpDiffers (sampleRate, maximumExpectedSamplesPerBlock, numInputs, numOutputs))
         forceParameterUpdate = true;
 
-    preparedSampleRate = sampleRate;
+    // This is the one place that decides whether the set-up changed. A rate within rounding
+    // of the stored one is no change: the stored rate stays and the engine is given it again,
+    // so the engine, which takes any other rate as a change, agrees with us.
+    if (neverPrepared || ! sampleRatesMatch (sampleRate, preparedSampleRate.load()))
+        preparedSampleRate = sampleRate;
     preparedBlockSize = maximumExpectedSamplesPerBlock;
     preparedNumInputs = numInputs;
     preparedNumOutputs = numOutputs;
 
-    dsp->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, numInputs, numOutputs);
+    dsp->prepareToPlay (preparedSampleRate.load(), maximumExpectedSamplesPerBlock, numInputs, numOutputs);
     setLatencySamples (dsp->getLatencySamples());
+    preparedForProcessing = true;
 }
 
 template <typename Sample>
@@ -164,6 +190,13 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
     ignoreNextProgramChange = false;
+
+    if (! preparedForProcessing)
+    {
+        processBypassed (buffer);
+        return;
+    }
+
     updateParameters();
 
     if (! coversPreparedChannels (buffer))
@@ -222,11 +255,8 @@ juce::AudioProcessorEditor* BaseProcessor::createEditor()
 //==============================================================================
 void BaseProcessor::setCurrentProgram (int index)
 {
-    if (ignoreNextProgramChange)
-    {
-        ignoreNextProgramChange = false;
+    if (ignoreNextProgramChange.exchange (false))
         return;
-    }
     if (numPresets == 0)
         return;
 
@@ -236,8 +266,6 @@ void BaseProcessor::setCurrentProgram (int index)
     for (int k = 0; k < preset.numValues; ++k)
         if (auto* parameter = findParameter (parameterIds[(size_t) k]))
             parameter->setValueNotifyingHost (preset.values[(size_t) k]);
-
-    ignoreNextProgramChange = false;
 }
 
 const juce::String BaseProcessor::getProgramName (int index)
@@ -248,25 +276,47 @@ const juce::String BaseProcessor::getProgramName (int index)
 }
 
 //==============================================================================
+juce::StringArray BaseProcessor::getAllParameterIds() const
+{
+    juce::StringArray ids;
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ids.add (withId->paramID);
+    return ids;
+}
+
 void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    writeStateBlob (parameterState.copyState(), destData);
+    // Every parameter's live value goes into its child, also where the tree has not caught up
+    // with it yet (a child that a restore appended, say).
+    auto state = parameterState.copyState();
+    for (const auto& id : getAllParameterIds())
+    {
+        auto child = state.getChildWithProperty ("id", id);
+        if (child.isValid())
+            child.setProperty ("value", (double) parameterState.getRawParameterValue (id)->load(), nullptr);
+    }
+    writeStateBlob (state, destData);
 }
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto restored = readStateBlob (data, sizeInBytes, stateType);
+    auto ids = getAllParameterIds();
+    auto restored = readStateBlob (data, sizeInBytes, stateType, ids);
     if (! restored.isValid())
         return;
 
     // A parameter the saved text lacks takes its default, not the value it has now: its
-    // child is appended here, before the tree is installed, with no value of its own.
-    for (auto* parameter : getParameters())
+    // child is appended here, before the tree is installed, holding that default. They are
+    // appended in the order of their IDs, as a fresh instance lists them.
+    ids.sort (false);
+    for (const auto& id : ids)
     {
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        if (! restored.getChildWithProperty ("id", id).isValid())
         {
-            if (! restored.getChildWithProperty ("id", withId->paramID).isValid())
-                restored.appendChild (juce::ValueTree ("PARAM", { { "id", withId->paramID } }), nullptr);
+            auto* parameter = findParameter (id);
+            const double defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            restored.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", defaultValue } }), nullptr);
         }
     }
 

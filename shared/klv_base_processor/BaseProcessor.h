@@ -96,9 +96,15 @@ private:
     bool coversPreparedChannels (const juce::AudioBuffer<Sample>& buffer) const noexcept;
     void registerParameter (int index, const juce::String& name, float defaultValue);
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
+    juce::StringArray getAllParameterIds() const;
+    bool setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const;
 
-    bool ignoreNextProgramChange = true;
+    // Read and written by the host's program calls and by the audio thread.
+    std::atomic<bool> ignoreNextProgramChange { true };
     bool forceParameterUpdate = false;
+    // False until a prepareToPlay with a usable sample rate, and after one without: the
+    // engine is then not prepared for what the host will send, so audio passes through.
+    bool preparedForProcessing = false;
     std::array<juce::String, maxHostMeters> hostMeterIds;
     std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeters {};
     int numHostMeters = 0;

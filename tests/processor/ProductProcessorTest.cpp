@@ -1,9 +1,14 @@
+#include "OrvelleDspProbe.h"
 #include "OrvelleProcessor.h"
 #include "SpyProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace KLV;
+using KLV::Testing::OrvelleDspProbe;
 
 namespace
 {
@@ -142,10 +147,10 @@ TEST (ProductProcessor, ProgramChangesReachTheEngineAtTheNextBlock)
 
     processSilence (processor);
     auto& engine = dynamic_cast<OrvelleDsp&> (*processor.getDsp());
-    EXPECT_EQ (engine.getTargetValues()[3], 1300.0);
-    EXPECT_EQ (engine.getTargetValues()[1], OrvelleDsp::setGain (0.67f));
-    EXPECT_EQ (engine.getTargetValues()[2], OrvelleDsp::setPeakReduction (0.65f));
-    EXPECT_EQ (engine.getMeterSource(), 1);
+    EXPECT_EQ (OrvelleDspProbe::getTargetValues (engine)[3], 1300.0);
+    EXPECT_EQ (OrvelleDspProbe::getTargetValues (engine)[1], OrvelleDsp::setGain (0.67f));
+    EXPECT_EQ (OrvelleDspProbe::getTargetValues (engine)[2], OrvelleDsp::setPeakReduction (0.65f));
+    EXPECT_EQ (OrvelleDspProbe::getMeterSource (engine), 1);
 }
 
 TEST (ProductProcessor, HostMeterFollowsTheEngineOneBlockLate)
@@ -173,18 +178,111 @@ TEST (ProductProcessor, HostMeterFollowsTheEngineOneBlockLate)
 TEST (ProductProcessor, BypassBeforePreparationSilencesOnlyExtraOutputs)
 {
     Testing::SpyProcessor processor;
+    processor.acceptAnyLayout = true;
+    ASSERT_TRUE (processor.setChannelLayoutOfBus (false, 0, juce::AudioChannelSet::stereo()));
+    ASSERT_TRUE (processor.setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::mono()));
+
     juce::AudioBuffer<float> buffer (2, 16);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 16; ++i)
             buffer.setSample (c, i, 0.25f);
     juce::MidiBuffer midi;
 
+    // One input, two outputs: the input channel is left as it is, the second output is silenced.
     processor.processBlockBypassed (buffer, midi);
     EXPECT_EQ (processor.spy->bypassCalls, 0);
-    EXPECT_EQ (buffer.getSample (1, 7), 0.25f) << "stereo in: nothing is extra";
+    EXPECT_EQ (buffer.getSample (0, 7), 0.25f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 16), 0.0f);
 
-    processor.setPlayConfigDetails (2, 2, 48000.0, 16);
     processor.prepareToPlay (48000.0, 16);
     processor.processBlockBypassed (buffer, midi);
     EXPECT_EQ (processor.spy->bypassCalls, 1);
+}
+
+TEST (ProductProcessor, NearlyEqualRatesKeepTheEngineOnTheUsersSettings)
+{
+    // Each step is within rounding of the last, but they add up to a real change. Whatever
+    // the processor decides, the engine must end up holding the user's settings.
+    OrvelleProcessor processor;
+    auto& engine = dynamic_cast<OrvelleDsp&> (*processor.getDsp());
+    processor.prepareToPlay (48000.0, 64);
+    processor.setParameterValue (OrvelleProcessor::gain, 0.8f);
+    processSilence (processor);
+    const double userGain = OrvelleDsp::setGain (0.8f);
+    ASSERT_EQ (OrvelleDspProbe::getTargetValues (engine)[1], userGain);
+
+    double rate = 48000.0;
+    for (int step = 1; step <= 6; ++step)
+    {
+        rate = std::nextafter (rate, 96000.0);
+        processor.prepareToPlay (rate, 64);
+        processSilence (processor);
+        EXPECT_EQ (OrvelleDspProbe::getTargetValues (engine)[1], userGain) << "after step " << step;
+    }
+}
+
+TEST (ProductProcessor, UnusableSampleRatesPassAudioThrough)
+{
+    const auto ramp = [] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.05f * (float) i + (float) c));
+        return buffer;
+    }();
+    juce::MidiBuffer midi;
+
+    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        OrvelleProcessor processor;
+
+        // Never prepared: the block leaves as it came, with no latency reported.
+        processor.prepareToPlay (rate, 256);
+        EXPECT_EQ (processor.getLatencySamples(), 0) << rate;
+        auto buffer = ramp;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (buffer.getSample (1, 100), ramp.getSample (1, 100)) << rate;
+
+        // After a usable preparation, an unusable one keeps the reported latency and hands
+        // the dry signal through the aligned delay, as a bypass does.
+        processor.prepareToPlay (48000.0, 256);
+        processor.prepareToPlay (rate, 256);
+        buffer = ramp;
+        processor.processBlock (buffer, midi);
+        EXPECT_EQ (processor.getLatencySamples(), 32);
+        EXPECT_EQ (buffer.getSample (0, 31), 0.0f) << rate;
+        EXPECT_EQ (buffer.getSample (0, 132), ramp.getSample (0, 100)) << rate;
+
+        // The next usable preparation processes again.
+        processor.prepareToPlay (44100.0, 256);
+        buffer = ramp;
+        processor.processBlock (buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i))) << rate;
+        EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.1f) << rate;
+        EXPECT_NE (buffer.getSample (0, 200), ramp.getSample (0, 168)) << "processed, not just delayed";
+    }
+}
+
+TEST (ProductProcessor, ProgramGuardRearmsAtTheFirstPreparationOnly)
+{
+    OrvelleProcessor processor;
+    processor.setCurrentProgram (2); // ignored: right after construction
+    processor.setCurrentProgram (2);
+    ASSERT_EQ (processor.getCurrentProgram(), 2);
+
+    processor.prepareToPlay (48000.0, 64);
+    processor.setCurrentProgram (3); // ignored again: right after the first preparation
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+
+    processor.prepareToPlay (44100.0, 64);
+    processor.setCurrentProgram (4);
+    EXPECT_EQ (processor.getCurrentProgram(), 4) << "later preparations leave the guard alone";
+
+    processor.prepareToPlay (48000.0, 64);
+    processSilence (processor);
+    processor.setCurrentProgram (5);
+    EXPECT_EQ (processor.getCurrentProgram(), 5) << "a processed block clears it";
 }

@@ -56,7 +56,15 @@ public:
         createChoicesParameter (1, "Choice", { "A", "B", "C" }, 0);
     }
 
+    // Lets a test set up a layout the product refuses, such as one input and two outputs.
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        return acceptAnyLayout || BaseProcessor::isBusesLayoutSupported (layout);
+    }
+
     using BaseProcessor::updateParameters;
+
+    bool acceptAnyLayout = false;
 
     std::unique_ptr<SpyDsp> spy;
 };
