@@ -71,8 +71,8 @@ TEST (EngineProcessing, RestingLimitAttenuatorMatchesTheNetwork)
     auto& engine = prepared.engine;
     engine.parameterChanged (3, 1.0f);
     runEngine (engine, Channels (1, std::vector<double> (48000, 0.0)));
-    EXPECT_NEAR (engine.getAttenuatorGain(), 0.41522643, 1e-7);
-    EXPECT_NEAR (engine.getSidechainTap(), 0.42082807, 1e-7);
+    EXPECT_NEAR (OrvelleDspProbe::getAttenuatorGain (engine), 0.41522643, 1e-7);
+    EXPECT_NEAR (OrvelleDspProbe::getSidechainTap (engine), 0.42082807, 1e-7);
 }
 
 TEST (EngineProcessing, SplittingBlocksChangesNothing)
@@ -118,11 +118,11 @@ TEST (EngineProcessing, LoudSignalIsCompressedAndReleasesHyperbolically)
     auto burst = sine (0.5, 1000.0, rate, (size_t) rate);
     runEngine (engine, { burst });
     EXPECT_GT (engine.getHostMeterValue (0), 0.2) << "a loud tone at full peak reduction is compressed";
-    EXPECT_LT (engine.getAttenuatorGain(), 0.8 * OrvelleDsp::restingGain);
+    EXPECT_LT (OrvelleDspProbe::getAttenuatorGain (engine), 0.8 * OrvelleDsp::restingGain);
 
     // Once the drive has died away, each oversampled step applies the fall rate once.
     runEngine (engine, { std::vector<double> ((size_t) (0.3 * rate), 0.0) });
-    const double g0 = engine.getCellConductance();
+    const double g0 = OrvelleDspProbe::getCellConductance (engine);
     ASSERT_GT (g0, 0.0);
     double elapsed = 0.0;
     for (double step : { 0.05, 0.2, 1.0 })
@@ -130,7 +130,7 @@ TEST (EngineProcessing, LoudSignalIsCompressedAndReleasesHyperbolically)
         runEngine (engine, { std::vector<double> ((size_t) (step * rate), 0.0) });
         elapsed += step;
         const double expected = g0 / (1.0 + 82742.0 * g0 * elapsed);
-        EXPECT_NEAR (engine.getCellConductance(), expected, 0.01 * expected) << elapsed << " s";
+        EXPECT_NEAR (OrvelleDspProbe::getCellConductance (engine), expected, 0.01 * expected) << elapsed << " s";
     }
 }
 
@@ -196,7 +196,7 @@ TEST (EngineProcessing, NonFiniteInputIsTreatedAsSilence)
     for (bool useFloat : { false, true })
     {
         const auto out = useFloat ? runEngine<float> (engine, { input, input }) : runEngine<double> (engine, { input, input });
-        EXPECT_TRUE (engine.isStateFinite());
+        EXPECT_TRUE (OrvelleDspProbe::isStateFinite (engine));
         for (size_t i = 0; i < out[0].size(); ++i)
             ASSERT_TRUE (std::isfinite (out[0][i])) << i;
         EXPECT_TRUE (std::isfinite (engine.getMeterValue (0)));
@@ -245,4 +245,108 @@ TEST (EngineProcessing, ZeroLengthBlocksTouchNothing)
     engine.processBypassedFloat (0, channels, channels);
     EXPECT_EQ (sample, 0.5f);
     EXPECT_EQ (engine.getMeterValue (0), (double) 0.71508502056181678f);
+}
+
+namespace
+{
+/** Phase of x at the given angular frequency per sample, over the samples from `from` on. */
+double phaseAt (const std::vector<double>& x, double omega, size_t from, size_t to)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        re += x[i] * std::cos (omega * (double) i);
+        im -= x[i] * std::sin (omega * (double) i);
+    }
+    return std::atan2 (im, re);
+}
+
+double meanMagnitude (const std::vector<double>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += std::abs (x[i]);
+    return sum / (double) (to - from);
+}
+} // namespace
+
+TEST (EngineProcessing, ProcessedPathLinesUpWithTheDryPathAtEveryFactor)
+{
+    // A quarter-sample slip in the oversampled core would turn a 10 kHz tone by 0.33 rad
+    // against the dry signal that POWER and bypass hand out 32 samples late.
+    for (double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        PreparedEngine prepared (rate, 1);
+        const double frequency = 10000.0, omega = 2.0 * 3.14159265358979323846 * frequency / rate;
+        const auto tone = sine (0.01, frequency, rate, (size_t) rate / 2);
+        const auto out = runEngine (prepared.engine, { tone });
+
+        std::vector<double> dry (tone.size(), 0.0);
+        std::copy (tone.begin(), tone.end() - 32, dry.begin() + 32);
+
+        const size_t from = tone.size() / 2, to = tone.size();
+        const double slip = std::remainder (phaseAt (out[0], omega, from, to) - phaseAt (dry, omega, from, to), 2.0 * 3.14159265358979323846);
+        EXPECT_LT (std::abs (slip), 0.01) << rate << " Hz";
+    }
+}
+
+TEST (EngineProcessing, StereoSidechainHearsTheMeanOfTheChannels)
+{
+    const double rate = 48000.0;
+    const auto loud = sine (0.5, 1000.0, rate, (size_t) rate);
+    auto inverted = loud;
+    for (auto& x : inverted)
+        x = -x;
+
+    const auto settle = [&] (OrvelleDsp& engine) {
+        engine.parameterChanged (gainParameter, 0.7f);
+        engine.parameterChanged (peakReductionParameter, 1.0f);
+    };
+
+    // Opposite channels cancel in the sidechain: no gain reduction however loud they are.
+    PreparedEngine opposite (rate, 2);
+    settle (opposite.engine);
+    runEngine (opposite.engine, { loud, inverted });
+    EXPECT_LT (opposite.engine.getHostMeterValue (0), 0.001);
+
+    // Equal channels are their own mean: both leave exactly as a mono engine's one channel.
+    PreparedEngine stereo (rate, 2), mono (rate, 1);
+    settle (stereo.engine);
+    settle (mono.engine);
+    const auto both = runEngine (stereo.engine, { loud, loud });
+    const auto one = runEngine (mono.engine, { loud });
+    EXPECT_GT (stereo.engine.getHostMeterValue (0), 0.3);
+    EXPECT_EQ (stereo.engine.getHostMeterValue (0), mono.engine.getHostMeterValue (0));
+    for (size_t i = 0; i < loud.size(); i += 97)
+    {
+        ASSERT_NEAR (both[0][i], one[0][i], 1e-13) << i;
+        ASSERT_NEAR (both[1][i], one[0][i], 1e-13) << i;
+    }
+}
+
+TEST (EngineProcessing, InputAndOutputNeedlesReadTheirOwnSide)
+{
+    // With GAIN well above its default the two sides differ; each needle settles at
+    // 5.513 times the mean magnitude of the side it reads.
+    const double rate = 48000.0;
+    const auto tone = sine (0.03, 1000.0, rate, (size_t) (3 * rate));
+    const size_t from = tone.size() - (size_t) rate / 2, to = tone.size();
+
+    struct Case
+    {
+        float choice;
+        bool readsOutput;
+    };
+    for (const auto c : { Case { 0.0f, true }, Case { 2.0f, false } })
+    {
+        PreparedEngine prepared (rate, 1);
+        prepared.engine.parameterChanged (gainParameter, 0.5f);
+        prepared.engine.parameterChanged (vuLevelParameter, c.choice);
+        const auto out = runEngine (prepared.engine, { tone });
+
+        const double outputLevel = meanMagnitude (out[0], from, to), inputLevel = meanMagnitude (tone, from, to);
+        ASSERT_GT (outputLevel, 1.5 * inputLevel) << "the sides must differ for this to tell them apart";
+        const double expected = 5.5130595698999949 * (c.readsOutput ? outputLevel : inputLevel);
+        EXPECT_NEAR (prepared.engine.getMeterValue (0), expected, 0.02 * expected) << c.choice;
+    }
 }

@@ -267,8 +267,8 @@ TEST (ResourcesFonts, LoadAsTypefacesOfTheExpectedFamilies)
     };
     const FontCase fonts[] = {
         { "source_sans_pro_otf", "Source Sans", false },
-        { "font_regular_otf", "", false },
-        { "font_bold_otf", "", true },
+        { "font_regular_otf", "Source Sans", false },
+        { "font_bold_otf", "Source Sans", true },
         { "courier_new_ttf", "Mono", false },
         { "courier_new_bold_ttf", "Mono", true },
     };
@@ -282,7 +282,6 @@ TEST (ResourcesFonts, LoadAsTypefacesOfTheExpectedFamilies)
         auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
         ASSERT_NE (typeface, nullptr);
         EXPECT_TRUE (typeface->getName().contains (f.family)) << typeface->getName();
-        EXPECT_FALSE (typeface->getName().isEmpty());
         EXPECT_EQ (typeface->getStyle().containsIgnoreCase ("bold"), f.bold) << typeface->getStyle();
     }
 }
