@@ -66,25 +66,25 @@ TEST (CrossThread, ListenersComeAndGoWhileTheMeterIsReported)
     processor.setParameterValue (gainParameter, 0.8f);
     processor.setParameterValue (peakReductionParameter, 1.0f);
 
-    std::vector<std::unique_ptr<CountingListener>> listeners;
+    CountingListener staying;
+    processor.addListener (&staying);
+    std::vector<std::unique_ptr<CountingListener>> passing;
     for (int i = 0; i < 64; ++i)
-        listeners.push_back (std::make_unique<CountingListener>());
+        passing.push_back (std::make_unique<CountingListener>());
 
     {
         AudioThread audio (processor);
         for (int round = 0; round < 300 || audio.blocks < 50; ++round)
         {
-            for (auto& l : listeners)
+            for (auto& l : passing)
                 processor.addListener (l.get());
-            for (auto& l : listeners)
+            for (auto& l : passing)
                 processor.removeListener (l.get());
         }
     }
+    processor.removeListener (&staying);
 
-    int heard = 0;
-    for (auto& l : listeners)
-        heard += l->changes;
-    EXPECT_GT (heard, 0);
+    EXPECT_GT (staying.changes, 50) << "every block's reading reached the listener that stayed";
 }
 
 TEST (CrossThread, TheMessageThreadWorksWhileAudioRuns)
