@@ -102,21 +102,28 @@ local function read_meter ()
 	return text
 end
 
+-- the track output's highest peak since the last reading (no meter fall-off)
 local function output_peak_db ()
 	local meter = track:peak_meter ()
-	return string.format ("%.2f", math.max (meter:meter_level (0, ARDOUR.MeterType.MeterPeak),
-	                                        meter:meter_level (1, ARDOUR.MeterType.MeterPeak)))
+	local db = math.max (meter:meter_level (0, ARDOUR.MeterType.MeterMaxPeak),
+	                     meter:meter_level (1, ARDOUR.MeterType.MeterMaxPeak))
+	meter:reset_max ()
+	return string.format ("%.2f", db)
 end
 
 say (string.format ("format=%s sine=1000Hz %.1fdBFS Gain=%.3f PeakRedc=%.3f", format, level, gain, peakRedc))
 say ("stopped  meter", read_meter ())
-Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-local steps = math.floor (seconds * 4)
-for step = 1, steps do
-	ARDOUR.LuaAPI.usleep (250000)
-	say (string.format ("t=%.2fs rolling=%s meter %s output peak %s dBFS", step / 4, tostring (Session:transport_rolling ()),
-	                    read_meter (), output_peak_db ()))
+local function roll (from, duration, what)
+	for step = 1, math.floor (duration * 4) do
+		ARDOUR.LuaAPI.usleep (250000)
+		say (string.format ("t=%5.2fs %s meter %s output peak %s dBFS", from + step / 4, what, read_meter (), output_peak_db ()))
+	end
 end
+
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+roll (0, seconds, "tone")
+sine:deactivate () -- the tone stops at once (the empty track plays silence); the meter should fall back
+roll (seconds, 2, "silence")
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (500000)
 say ("after stop meter", read_meter ())
