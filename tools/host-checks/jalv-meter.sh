@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs Orvelle's LV2 in jalv on a private dummy JACK server, feeds it a near-continuous
-# 1 kHz tone (jack_metro: 100 ms bursts ten times a second, peak -3 dBFS by default) and
+# 1 kHz tone (jack_metro: a 490 ms burst every 500 ms, peak -3 dBFS by default) and
 # prints the plug-in's control outputs. jalv's console sets control ports only, and Gain and
 # PeakRedc are patch properties, so they arrive as a saved state (jalv -l) holding the
 # plug-in's own state blob, written here the way the plug-in writes it.
@@ -8,7 +8,8 @@
 #   tools/host-checks/jalv-meter.sh path/to/Orvelle.lv2 [seconds]
 #
 # Needs: apt-get install jalv jackd2. A throw-away HOME holds only the given bundle.
-# Settings: ORVELLE_AMPLITUDE (0.708), ORVELLE_GAIN (0.8), ORVELLE_PEAKREDC (1.0).
+# Settings: ORVELLE_AMPLITUDE (0.708), ORVELLE_GAIN (0.8), ORVELLE_PEAKREDC (1.0);
+# ORVELLE_JALV_DUMP=1 also dumps the atom messages between jalv and the plug-in (jalv -d).
 set -eu
 
 bundle=${1:?usage: $0 path/to/Orvelle.lv2 [seconds]}
@@ -29,9 +30,9 @@ trap cleanup EXIT
 
 jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids="$! $pids"
-jack_wait -w -t 10 >/dev/null
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
 
-jack_metro -n tone -b 600 -f 1000 -D 100 -a 1 -d 1 -A "${ORVELLE_AMPLITUDE:-0.708}" >/dev/null 2>&1 &
+jack_metro -n tone -b 120 -f 1000 -D 490 -a 1 -d 1 -A "${ORVELLE_AMPLITUDE:-0.708}" >/dev/null 2>&1 &
 pids="$! $pids"
 
 # The plug-in's state: its parameter XML in JUCE's binary wrapping (magic, length, text),
@@ -60,7 +61,7 @@ with open(folder + "/state.ttl", "w") as f:
 PY
 
 mkfifo "$work/console"
-jalv -x -n orvelle -p -l "$work/state" "$uri" <"$work/console" >"$work/jalv.out" 2>&1 &
+jalv -x -n orvelle -p ${ORVELLE_JALV_DUMP:+-d} -l "$work/state" "$uri" <"$work/console" >"$work/jalv.out" 2>&1 &
 pids="$! $pids"
 exec 3>"$work/console"  # keeps jalv's console open until the end
 
@@ -88,5 +89,5 @@ sleep 0.5
 exec 3>&-
 sleep 0.5
 
-echo "--- jalv output (-p prints each change of a control output; 'monitors' prints them all):"
+echo "--- jalv output ('monitors' prints every control output: before, under and 2 s after the tone):"
 cat "$work/jalv.out"
