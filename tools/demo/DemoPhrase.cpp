@@ -172,7 +172,7 @@ juce::AudioBuffer<float> drumLoop (double rate, double seconds)
         if (b % 4 == 1)
             addHit (out, rate, t + beat * 0.5, 0.6, kick, 0.55, 0.5); // the "and" after the second beat
         if (b % 2 == 1)
-            addHit (out, rate, t, 0.4, snare, 0.7, 0.45);
+            addHit (out, rate, t, 0.4, snare, 0.4, 0.45);
         for (int eighth = 0; eighth < 2; ++eighth)
             addHit (out, rate, t + eighth * beat * 0.5, 0.15, hat, eighth == 0 ? 0.3 : 0.18, 0.7);
     }
