@@ -17,7 +17,7 @@ std::vector<RenderOutcome> renderAll (const std::vector<RenderRequest>& requests
     size_t workersLeft = (size_t) juce::jlimit (1, juce::jmax (1, (int) requests.size()), jobs);
 
     auto work = [&] {
-        for (size_t i; (i = nextRequest.fetch_add (1)) < requests.size();)
+        for (auto i = nextRequest.fetch_add (1); i < requests.size(); i = nextRequest.fetch_add (1))
             outcomes[i] = renderFile (requests[i], samplesDone);
 
         const std::lock_guard<std::mutex> lock (mutex);

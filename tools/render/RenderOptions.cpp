@@ -120,8 +120,8 @@ namespace
 
         bool nonEmpty (const juce::String& name, const juce::String& text, juce::String& target)
         {
-            if (text.isEmpty())
-                return fail (name + " needs a file name");
+            if (text.trim().isEmpty())
+                return fail (name + " needs a value");
             target = text;
             return true;
         }
@@ -135,7 +135,7 @@ namespace
             if (name == "--peak") return knob (name, text, c.peakReduction);
             if (name == "--mode") return choice (name, text, { "comp", "compress" }, { "limit" }, "comp or limit", c.limit);
             if (name == "--power") return choice (name, text, { "off" }, { "on" }, "on or off", c.powerOn);
-            if (name == "--program") return text.isNotEmpty() ? (c.program = text, true) : fail ("--program needs a name or a number");
+            if (name == "--program") return nonEmpty (name, text, c.program);
             if (name == "--state") return nonEmpty (name, text, c.stateFile);
             if (name == "--block")
                 return wholeNumber (name, text, ProcessingSettings::minimumBlockSize, ProcessingSettings::maximumBlockSize,
