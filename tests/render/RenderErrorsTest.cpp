@@ -58,6 +58,9 @@ TEST_F (RenderErrors, OutputThatCannotBeWritten)
     expectRefused ({ inPath, scratch ("existing").getFullPathName() }, 1, "existing': it is a folder");
     expectRefused ({ inPath, scratch ("out").getFullPathName() }, 1, "its extension names no format");
     expectRefused ({ inPath, scratch ("out.mp3").getFullPathName() }, 1, "(use .wav, .aif");
+#if ! JUCE_USE_FLAC
+    expectRefused ({ inPath, scratch ("out.flac").getFullPathName() }, 1, "this build has no FLAC codec");
+#endif
     expectRefused ({ inPath, scratch ("out.aiff").getFullPathName(), "--float" }, 1, "--float needs a .wav output");
     expectRefused ({ inPath, outPath, "--plot", scratch ("nowhere/plot.png").getFullPathName() }, 1, "does not exist");
     expectRefused ({ inPath, outPath, "--plot", scratch ("plot.jpg").getFullPathName() }, 2, "name ending in .png");

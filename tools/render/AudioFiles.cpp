@@ -83,8 +83,9 @@ OutputEncoding chooseEncoding (const AudioFileFormats& formats, const juce::File
     encoding.format = formats.formatFor (output);
     if (encoding.format == nullptr)
     {
-        error = "cannot write " + quoted (output) + ": its extension names no format this program writes (use "
-              + AudioFileFormats::knownExtensions() + ")";
+        const auto reason = output.hasFileExtension ("flac") ? juce::String ("this build has no FLAC codec")
+                                                             : juce::String ("its extension names no format this program writes");
+        error = "cannot write " + quoted (output) + ": " + reason + " (use " + AudioFileFormats::knownExtensions() + ")";
         return {};
     }
 
