@@ -1,0 +1,136 @@
+// Every way a render can be refused: a clear message, a non-zero status, and no file changed.
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace KLV;
+using namespace KLV::Testing;
+
+namespace
+{
+constexpr double rate = 48000.0;
+}
+
+class RenderErrors : public ::testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    juce::File in = scratch ("in.wav"), out = scratch ("out.wav");
+    juce::String inPath = in.getFullPathName(), outPath = out.getFullPathName();
+
+    void SetUp() override
+    {
+        writeAudio (in, toneBursts (2, 4800, rate), rate, 16);
+        out.replaceWithText ("an earlier render");
+        scratch ("notes.txt").replaceWithText ("not audio");
+        scratch ("session.state").replaceWithText ("<OK/>");
+        scratch ("existing").createDirectory();
+        juce::AudioBuffer<float> surround (6, 100);
+        surround.clear();
+        writeAudio (scratch ("surround.wav"), surround, rate, 16);
+    }
+
+    /** Runs the command and checks that it failed as expected and changed nothing. */
+    void expectRefused (const juce::StringArray& arguments, int status, const std::string& message)
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto before = scratch.snapshot();
+        const auto result = runCommand (arguments);
+        EXPECT_EQ (result.status, status);
+        EXPECT_NE (result.err.find (message), std::string::npos) << result.err;
+        EXPECT_TRUE (result.out.empty()) << result.out;
+        EXPECT_TRUE (scratch.snapshot() == before) << "a file was changed, added or left behind";
+    }
+};
+
+TEST_F (RenderErrors, UnreadableOrUnsupportedInput)
+{
+    const auto& o = outPath;
+    expectRefused ({ scratch ("missing.wav").getFullPathName(), o }, 1, "missing.wav': no such file");
+    expectRefused ({ scratch ("notes.txt").getFullPathName(), o }, 1, "notes.txt': not a WAV");
+    expectRefused ({ scratch ("existing").getFullPathName(), o }, 1, "it is a folder");
+    expectRefused ({ scratch ("surround.wav").getFullPathName(), o }, 1, "has 6 channels; only mono and stereo");
+}
+
+TEST_F (RenderErrors, OutputThatCannotBeWritten)
+{
+    expectRefused ({ inPath, scratch ("nowhere/out.wav").getFullPathName() }, 1, "nowhere' does not exist");
+    expectRefused ({ inPath, scratch ("existing").getFullPathName() }, 1, "existing': it is a folder");
+    expectRefused ({ inPath, scratch ("out").getFullPathName() }, 1, "its extension names no format");
+    expectRefused ({ inPath, scratch ("out.mp3").getFullPathName() }, 1, "(use .wav, .aif");
+#if ! JUCE_USE_FLAC
+    expectRefused ({ inPath, scratch ("out.flac").getFullPathName() }, 1, "this build has no FLAC codec");
+#endif
+    expectRefused ({ inPath, scratch ("out.aiff").getFullPathName(), "--float" }, 1, "--float needs a .wav output");
+    expectRefused ({ inPath, outPath, "--plot", scratch ("nowhere/plot.png").getFullPathName() }, 1, "does not exist");
+    expectRefused ({ inPath, outPath, "--plot", scratch ("plot.jpg").getFullPathName() }, 2, "name ending in .png");
+}
+
+TEST_F (RenderErrors, SameFileAsInputAndOutput)
+{
+    expectRefused ({ inPath, inPath }, 2, "is both an input and an output");
+    expectRefused ({ inPath, scratch ("existing/../in.wav").getFullPathName() }, 2, "is both an input and an output");
+    expectRefused ({ inPath, outPath, "--gr-csv", inPath }, 2, "is both an input and an output");
+    expectRefused ({ inPath, outPath, "--gr-csv", outPath }, 2, "two outputs would both be written");
+
+    const auto link = scratch ("link.wav");
+    ASSERT_TRUE (in.createSymbolicLink (link, true));
+    expectRefused ({ inPath, link.getFullPathName() }, 2, "is both an input and an output");
+}
+
+TEST_F (RenderErrors, ProgramsAndStates)
+{
+    expectRefused ({ inPath, outPath, "--program", "Kickdrum" }, 2,
+                   "unknown program 'Kickdrum'; the programs are Default, Bassdrum, Snare, Toms, Voice, GentleCompression, Squished");
+    expectRefused ({ inPath, outPath, "--program", "7" }, 2, "--program numbers run from 0 to 6");
+    expectRefused ({ inPath, outPath, "--state", scratch ("session.state").getFullPathName() }, 1, "is not a saved Orvelle state");
+    expectRefused ({ inPath, outPath, "--state", scratch ("none.state").getFullPathName() }, 1, "no such file");
+    expectRefused ({ inPath, outPath, "--state", "x", "--program", "Voice" }, 2, "give one of them");
+}
+
+TEST_F (RenderErrors, ValuesOutOfRangeSayTheRange)
+{
+    expectRefused ({ inPath, outPath, "--gain", "10.5" }, 2, "--gain must be a number from 0 to 10 (got '10.5')");
+    expectRefused ({ inPath, outPath, "--peak", "-1" }, 2, "--peak must be a number from 0 to 10");
+    expectRefused ({ inPath, outPath, "--peak", "five" }, 2, "--peak must be a number from 0 to 10 (got 'five')");
+    expectRefused ({ inPath, outPath, "--mode", "expand" }, 2, "--mode must be comp or limit");
+    expectRefused ({ inPath, outPath, "--power", "1" }, 2, "--power must be on or off");
+    expectRefused ({ inPath, outPath, "--block", "0" }, 2, "--block must be a whole number from 1 to 65536");
+    expectRefused ({ inPath, outPath, "--block", "64.5" }, 2, "--block must be a whole number");
+    expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath, "--jobs", "0" }, 2, "--jobs must be a whole number from 1");
+}
+
+TEST_F (RenderErrors, CommandLinesThatMakeNoSense)
+{
+    expectRefused ({}, 2, "give an input and an output file");
+    expectRefused ({ inPath }, 2, "give an input and an output file");
+    expectRefused ({ inPath, outPath, "third.wav" }, 2, "too many files");
+    expectRefused ({ inPath, outPath, "--loud" }, 2, "unknown option '--loud'");
+    expectRefused ({ inPath, outPath, "--gain" }, 2, "--gain needs a value");
+    expectRefused ({ inPath, outPath, "--quiet=yes" }, 2, "--quiet takes no value");
+    expectRefused ({ "--out-dir", scratch.folder.getFullPathName() }, 2, "needs at least one input");
+    expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath, "--plot", "p.png" }, 2, "without --out-dir");
+}
+
+TEST_F (RenderErrors, BatchRefusesBeforeRenderingAnything)
+{
+    const auto outFolder = scratch ("rendered");
+    outFolder.createDirectory();
+    const auto other = scratch ("existing/in.wav");
+    writeAudio (other, toneBursts (1, 2000, rate), rate, 16);
+    const auto folder = outFolder.getFullPathName();
+
+    expectRefused ({ "--out-dir", folder, inPath, other.getFullPathName() }, 2, "two outputs would both be written");
+    expectRefused ({ "--out-dir", folder, inPath, scratch ("notes.txt").getFullPathName() }, 1, "not a WAV");
+    expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath }, 2, "is both an input and an output");
+    expectRefused ({ "--out-dir", scratch ("nowhere").getFullPathName(), inPath }, 1, "the output folder");
+}
+
+TEST_F (RenderErrors, AFailureAfterRenderingLeavesNoPartialFile)
+{
+    // The report's temporary name beside a 250-character name is too long for the file
+    // system, so writing it fails after the audio has been rendered to its temporary file.
+    const auto longName = scratch (juce::String::repeatedString ("r", 246) + ".csv");
+    expectRefused ({ inPath, outPath, "--gr-csv", longName.getFullPathName() }, 1, "cannot write");
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+}

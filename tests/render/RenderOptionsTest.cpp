@@ -1,0 +1,59 @@
+#include "RenderOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace KLV::Render;
+
+TEST (RenderOptions, DefaultsForTwoFiles)
+{
+    const auto parsed = parseOptions ({ "in.wav", "out.wav" });
+    ASSERT_TRUE (parsed.error.isEmpty()) << parsed.error;
+    const auto& o = parsed.options;
+    EXPECT_EQ (o.inputs, juce::StringArray ({ "in.wav" }));
+    EXPECT_EQ (o.output, "out.wav");
+    EXPECT_FALSE (o.isBatch());
+    EXPECT_EQ (o.processing.blockSize, 512);
+    EXPECT_FALSE (o.processing.doublePrecision);
+    EXPECT_TRUE (o.processing.compensateLatency);
+    EXPECT_FALSE (o.controls.gain || o.controls.peakReduction || o.controls.limit || o.controls.powerOn);
+    EXPECT_EQ (o.jobs, 0);
+}
+
+TEST (RenderOptions, EveryOptionInBothSpellings)
+{
+    const auto parsed = parseOptions ({ "--gain", "4.5", "--peak=10", "in.wav", "--mode", "LIMIT", "--power=off",
+                                        "--program", "Voice", "--double", "--block=64", "--no-latency-compensation",
+                                        "--float", "--gr-csv", "gr.csv", "--plot=p.png", "--quiet", "--json", "--", "-out.wav" });
+    ASSERT_TRUE (parsed.error.isEmpty()) << parsed.error;
+    const auto& o = parsed.options;
+    EXPECT_EQ (*o.controls.gain, 4.5);
+    EXPECT_EQ (*o.controls.peakReduction, 10.0);
+    EXPECT_TRUE (*o.controls.limit);
+    EXPECT_FALSE (*o.controls.powerOn);
+    EXPECT_EQ (o.controls.program, "Voice");
+    EXPECT_TRUE (o.processing.doublePrecision);
+    EXPECT_EQ (o.processing.blockSize, 64);
+    EXPECT_FALSE (o.processing.compensateLatency);
+    EXPECT_TRUE (o.floatOutput && o.quiet && o.json);
+    EXPECT_EQ (o.gainReductionCsv, "gr.csv");
+    EXPECT_EQ (o.plot, "p.png");
+    EXPECT_EQ (o.output, "-out.wav");
+}
+
+TEST (RenderOptions, BatchTakesEveryFileAsAnInput)
+{
+    const auto parsed = parseOptions ({ "a.wav", "--out-dir", "rendered", "b.flac", "--jobs", "3", "c.aiff", "--mode", "comp" });
+    ASSERT_TRUE (parsed.error.isEmpty()) << parsed.error;
+    EXPECT_TRUE (parsed.options.isBatch());
+    EXPECT_EQ (parsed.options.inputs, juce::StringArray ({ "a.wav", "b.flac", "c.aiff" }));
+    EXPECT_EQ (parsed.options.jobs, 3);
+    EXPECT_FALSE (*parsed.options.controls.limit);
+}
+
+TEST (RenderOptions, HelpNeedsNoFiles)
+{
+    const auto parsed = parseOptions ({ "--help" });
+    EXPECT_TRUE (parsed.error.isEmpty());
+    EXPECT_TRUE (parsed.options.help);
+    EXPECT_TRUE (usageText().contains ("--out-dir DIR"));
+}

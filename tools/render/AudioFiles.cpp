@@ -1,0 +1,141 @@
+#include "AudioFiles.h"
+
+namespace KLV::Render
+{
+namespace
+{
+    constexpr int floatBits = 32;
+
+    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+    int nearestDepthAtLeast (const juce::Array<int>& depths, int wanted)
+    {
+        int chosen = 0;
+        for (int depth : depths)
+            if (depth >= wanted && (chosen == 0 || depth < chosen))
+                chosen = depth;
+        if (chosen == 0)
+            for (int depth : depths)
+                chosen = juce::jmax (chosen, depth);
+        return chosen;
+    }
+} // namespace
+
+AudioFileFormats::AudioFileFormats()
+{
+    manager.registerFormat (new juce::WavAudioFormat(), true);
+    manager.registerFormat (new juce::AiffAudioFormat(), false);
+#if JUCE_USE_FLAC
+    manager.registerFormat (new juce::FlacAudioFormat(), false);
+#endif
+}
+
+juce::String AudioFileFormats::formatNames()
+{
+    return JUCE_USE_FLAC ? "WAV, AIFF or FLAC" : "WAV or AIFF";
+}
+
+juce::String AudioFileFormats::knownExtensions()
+{
+    return JUCE_USE_FLAC ? ".wav, .aif, .aiff or .flac" : ".wav, .aif or .aiff";
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce::File& file, juce::String& error)
+{
+    if (! file.existsAsFile())
+    {
+        error = "cannot read " + quoted (file) + (file.isDirectory() ? ": it is a folder" : ": no such file");
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        error = "cannot read " + quoted (file) + ": not a " + formatNames() + " file this program can read";
+        return nullptr;
+    }
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+    {
+        error = quoted (file) + " has " + juce::String (reader->numChannels)
+              + " channels; only mono and stereo files can be rendered";
+        return nullptr;
+    }
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    {
+        error = "cannot read " + quoted (file) + ": its header gives no usable sample rate or length";
+        return nullptr;
+    }
+    return reader;
+}
+
+juce::AudioFormat* AudioFileFormats::formatFor (const juce::File& file) const
+{
+    const auto extension = file.getFileExtension();
+    if (extension.isEmpty())
+        return nullptr;
+    return manager.findFormatForFileExtension (extension);
+}
+
+OutputEncoding chooseEncoding (const AudioFileFormats& formats, const juce::File& output,
+                               const juce::AudioFormatReader& input, bool floatRequested, juce::String& error)
+{
+    OutputEncoding encoding;
+    encoding.format = formats.formatFor (output);
+    if (encoding.format == nullptr)
+    {
+        const auto reason = output.hasFileExtension ("flac") ? juce::String ("this build has no FLAC codec")
+                                                             : juce::String ("its extension names no format this program writes");
+        error = "cannot write " + quoted (output) + ": " + reason + " (use " + AudioFileFormats::knownExtensions() + ")";
+        return {};
+    }
+
+    const auto depths = encoding.format->getPossibleBitDepths();
+    const auto formatName = encoding.format->getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    const bool canWriteFloat = dynamic_cast<juce::WavAudioFormat*> (encoding.format) != nullptr;
+
+    if (floatRequested)
+    {
+        if (! canWriteFloat)
+        {
+            error = "--float needs a .wav output: " + formatName + " files are written with whole-number samples";
+            return {};
+        }
+        encoding.bitsPerSample = floatBits;
+        encoding.floatingPoint = true;
+        return encoding;
+    }
+
+    const int wanted = (int) input.bitsPerSample;
+    encoding.bitsPerSample = nearestDepthAtLeast (depths, wanted);
+    encoding.floatingPoint = canWriteFloat && encoding.bitsPerSample == floatBits;
+    if (encoding.bitsPerSample != wanted || (input.usesFloatingPointData && ! canWriteFloat))
+        encoding.note = formatName + " cannot hold the input's "
+                      + juce::String (wanted) + "-bit " + (input.usesFloatingPointData ? "floating point" : "samples")
+                      + "; written with " + juce::String (encoding.bitsPerSample) + " bits";
+    else if (wanted == floatBits && ! input.usesFloatingPointData)
+        encoding.note = "32-bit whole-number input is written as 32-bit floating point";
+    return encoding;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const OutputEncoding& encoding, const juce::File& destination,
+                                                       double sampleRate, int numChannels, juce::String& error)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (destination);
+    if (stream->failedToOpen())
+    {
+        error = stream->getStatus().getErrorMessage();
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (encoding.format->createWriterFor (
+        stream.get(), sampleRate, (unsigned int) numChannels, encoding.bitsPerSample, {}, 0));
+    if (writer == nullptr)
+    {
+        error = encoding.format->getFormatName() + " cannot store " + juce::String (numChannels) + " channels of "
+              + juce::String (encoding.bitsPerSample) + "-bit samples at " + juce::String (sampleRate) + " Hz";
+        return nullptr;
+    }
+    stream.release(); // the writer owns it now
+    return writer;
+}
+} // namespace KLV::Render

@@ -1,0 +1,46 @@
+#include "BatchRunner.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace KLV::Render
+{
+std::vector<RenderOutcome> renderAll (const std::vector<RenderRequest>& requests, int jobs,
+                                      const std::function<void (juce::int64)>& onProgress)
+{
+    std::vector<RenderOutcome> outcomes (requests.size());
+    std::atomic<size_t> nextRequest { 0 };
+    std::atomic<juce::int64> samplesDone { 0 };
+    std::mutex mutex;
+    std::condition_variable finished;
+    size_t workersLeft = (size_t) juce::jlimit (1, juce::jmax (1, (int) requests.size()), jobs);
+
+    auto work = [&] {
+        for (auto i = nextRequest.fetch_add (1); i < requests.size(); i = nextRequest.fetch_add (1))
+            outcomes[i] = renderFile (requests[i], samplesDone);
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        --workersLeft;
+        finished.notify_all();
+    };
+
+    std::vector<std::thread> workers;
+    for (size_t w = workersLeft; w > 0; --w)
+        workers.emplace_back (work);
+
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! finished.wait_for (lock, std::chrono::milliseconds (100), [&] { return workersLeft == 0; }))
+        {
+            lock.unlock();
+            onProgress (samplesDone.load());
+            lock.lock();
+        }
+    }
+
+    for (auto& worker : workers)
+        worker.join();
+    return outcomes;
+}
+} // namespace KLV::Render

@@ -1,0 +1,61 @@
+#include "LevelEnvelope.h"
+
+#include <cmath>
+#include <limits>
+
+namespace KLV::Render
+{
+void LevelEnvelope::reset (juce::int64 expectedLength)
+{
+    const auto perWindow = (expectedLength + maximumWindows - 1) / maximumWindows;
+    windowSize = (int) juce::jmax ((juce::int64) minimumWindowSize, perWindow);
+    length = 0;
+    valuesSummed = 0;
+    sumOfSquares = 0.0;
+    peak = 0.0f;
+    windowPeaks.clear();
+    windowPeaks.reserve ((size_t) (expectedLength / windowSize + 2));
+}
+
+void LevelEnvelope::add (const float* const* channels, int numChannels, int start, int count)
+{
+    int done = 0;
+    while (done < count)
+    {
+        const int inWindow = (int) (length % windowSize);
+        if (inWindow == 0)
+            windowPeaks.push_back (0.0f);
+
+        const int n = juce::jmin (count - done, windowSize - inWindow);
+        float windowPeak = windowPeaks.back();
+        double squares = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = channels[c] + start + done;
+            for (int i = 0; i < n; ++i)
+            {
+                const float magnitude = std::abs (x[i]);
+                windowPeak = juce::jmax (windowPeak, magnitude);
+                squares += (double) x[i] * (double) x[i];
+            }
+        }
+
+        windowPeaks.back() = windowPeak;
+        peak = juce::jmax (peak, windowPeak);
+        sumOfSquares += squares;
+        valuesSummed += (juce::int64) n * numChannels;
+        length += n;
+        done += n;
+    }
+}
+
+double LevelEnvelope::getRms() const noexcept
+{
+    return valuesSummed > 0 ? std::sqrt (sumOfSquares / (double) valuesSummed) : 0.0;
+}
+
+double toDecibels (double level)
+{
+    return level > 0.0 ? 20.0 * std::log10 (level) : -std::numeric_limits<double>::infinity();
+}
+} // namespace KLV::Render

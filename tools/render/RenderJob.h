@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PendingFile.h"
+#include "ProcessorSetup.h"
+#include "RenderSummary.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace KLV::Render
+{
+/** One input file, where its results go and how to render it. */
+struct RenderRequest
+{
+    juce::File input, output;
+    juce::File gainReductionCsv, plot; // unset: not wanted
+    ResolvedControls controls;
+    juce::String programName;
+    ProcessingSettings processing;
+    bool floatOutput = false;
+};
+
+/** The result of one render: its summary and its files, written but not yet in place. */
+struct RenderOutcome
+{
+    juce::String error;
+    RenderSummary summary;
+    std::vector<std::unique_ptr<PendingFile>> files;
+
+    bool succeeded() const { return error.isEmpty(); }
+};
+
+/** Renders one file through a processor of its own, so that it comes out the same however
+    many other files are rendered beside it. Nothing is moved into place here: the caller
+    commits the files once everything it asked for has succeeded. */
+RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>& samplesDone);
+} // namespace KLV::Render

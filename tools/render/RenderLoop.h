@@ -1,0 +1,20 @@
+#pragma once
+
+#include "BaseProcessor.h"
+#include "RenderOptions.h"
+#include "RenderTrace.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+
+namespace KLV::Render
+{
+/** Runs every sample of `reader` through a prepared `processor` in blocks, as a host plays a
+    track, and writes what comes out. With latency compensation the processor's delay is
+    dropped from the front and silence is fed in at the end until the last input sample has
+    come out, so the output has the input's length and lines up with it sample for sample.
+    `samplesDone` counts input samples consumed, for a progress display. */
+juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+                        const ProcessingSettings& settings, RenderTrace& trace, std::atomic<juce::int64>& samplesDone);
+} // namespace KLV::Render

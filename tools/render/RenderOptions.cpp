@@ -1,0 +1,287 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace KLV::Render
+{
+namespace
+{
+    constexpr int maximumJobs = 1024;
+
+    /** A number that is the whole of the text, and finite. */
+    std::optional<double> parseNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty())
+            return std::nullopt;
+
+        const auto utf8 = trimmed.toStdString();
+        char* end = nullptr;
+        const double value = std::strtod (utf8.c_str(), &end);
+        if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    std::optional<int> parseWholeNumber (const juce::String& text, int minimum, int maximum)
+    {
+        const auto value = parseNumber (text);
+        if (! value || ! juce::exactlyEqual (*value, std::floor (*value)) || *value < minimum || *value > maximum)
+            return std::nullopt;
+        return (int) *value;
+    }
+
+    juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
+
+    /** Walks the arguments, handing out an option's value whether it was given as
+        "--name value" or "--name=value". */
+    class ArgumentCursor
+    {
+    public:
+        explicit ArgumentCursor (const juce::StringArray& a) : arguments (a) {}
+
+        bool atEnd() const { return position >= arguments.size(); }
+
+        /** The next argument; for "--name=value" only the name, keeping the value back. */
+        juce::String next()
+        {
+            auto argument = arguments[position++];
+            pendingValue.reset();
+            if (argument.startsWith ("--") && argument.containsChar ('='))
+            {
+                pendingValue = argument.fromFirstOccurrenceOf ("=", false, false);
+                argument = argument.upToFirstOccurrenceOf ("=", false, false);
+            }
+            return argument;
+        }
+
+        std::optional<juce::String> value()
+        {
+            if (pendingValue)
+                return std::exchange (pendingValue, std::nullopt);
+            if (atEnd())
+                return std::nullopt;
+            return arguments[position++];
+        }
+
+        bool valueWasGivenWithoutAsking() const { return pendingValue.has_value(); }
+
+    private:
+        const juce::StringArray& arguments;
+        int position = 0;
+        std::optional<juce::String> pendingValue;
+    };
+
+    struct Parser
+    {
+        ParsedOptions result;
+        juce::StringArray files;
+
+        Options& options() { return result.options; }
+
+        bool fail (const juce::String& message)
+        {
+            if (result.error.isEmpty())
+                result.error = message;
+            return false;
+        }
+
+        bool knob (const juce::String& name, const juce::String& text, std::optional<double>& target)
+        {
+            const auto value = parseNumber (text);
+            if (! value || *value < 0.0 || *value > 10.0)
+                return fail (name + " must be a number from 0 to 10 (got " + quoted (text) + ")");
+            target = *value;
+            return true;
+        }
+
+        bool choice (const juce::String& name, const juce::String& text, const juce::StringArray& offWords,
+                     const juce::StringArray& onWords, const juce::String& allowed, std::optional<bool>& target)
+        {
+            if (offWords.contains (text, true))
+                target = false;
+            else if (onWords.contains (text, true))
+                target = true;
+            else
+                return fail (name + " must be " + allowed + " (got " + quoted (text) + ")");
+            return true;
+        }
+
+        bool wholeNumber (const juce::String& name, const juce::String& text, int minimum, int maximum, int& target)
+        {
+            const auto value = parseWholeNumber (text, minimum, maximum);
+            if (! value)
+                return fail (name + " must be a whole number from " + juce::String (minimum) + " to "
+                             + juce::String (maximum) + " (got " + quoted (text) + ")");
+            target = *value;
+            return true;
+        }
+
+        bool nonEmpty (const juce::String& name, const juce::String& text, juce::String& target)
+        {
+            if (text.trim().isEmpty())
+                return fail (name + " needs a value");
+            target = text;
+            return true;
+        }
+
+        /** Options with a value; false when the name is not one of them. */
+        bool valueOption (const juce::String& name, const juce::String& text)
+        {
+            auto& o = options();
+            auto& c = o.controls;
+            if (name == "--gain") return knob (name, text, c.gain);
+            if (name == "--peak") return knob (name, text, c.peakReduction);
+            if (name == "--mode") return choice (name, text, { "comp", "compress" }, { "limit" }, "comp or limit", c.limit);
+            if (name == "--power") return choice (name, text, { "off" }, { "on" }, "on or off", c.powerOn);
+            if (name == "--program") return nonEmpty (name, text, c.program);
+            if (name == "--state") return nonEmpty (name, text, c.stateFile);
+            if (name == "--block")
+                return wholeNumber (name, text, ProcessingSettings::minimumBlockSize, ProcessingSettings::maximumBlockSize,
+                                    o.processing.blockSize);
+            if (name == "--gr-csv") return nonEmpty (name, text, o.gainReductionCsv);
+            if (name == "--plot") return nonEmpty (name, text, o.plot);
+            if (name == "--out-dir") return nonEmpty (name, text, o.outputFolder);
+            if (name == "--jobs") return wholeNumber (name, text, 1, maximumJobs, o.jobs);
+            jassertfalse;
+            return false;
+        }
+
+        static bool takesValue (const juce::String& name)
+        {
+            static const juce::StringArray names { "--gain", "--peak", "--mode", "--power", "--program", "--state", "--block",
+                                                   "--gr-csv", "--plot", "--out-dir", "--jobs" };
+            return names.contains (name);
+        }
+
+        /** Options without a value; false when the name is not one of them. */
+        bool flag (const juce::String& name)
+        {
+            auto& o = options();
+            if (name == "--double") o.processing.doublePrecision = true;
+            else if (name == "--no-latency-compensation") o.processing.compensateLatency = false;
+            else if (name == "--float") o.floatOutput = true;
+            else if (name == "--quiet") o.quiet = true;
+            else if (name == "--json") o.json = true;
+            else if (name == "--help" || name == "-h") o.help = true;
+            else return false;
+            return true;
+        }
+
+        void run (const juce::StringArray& arguments)
+        {
+            ArgumentCursor cursor (arguments);
+            bool onlyFilesFollow = false;
+
+            while (! cursor.atEnd() && result.error.isEmpty())
+            {
+                const auto argument = cursor.next();
+                if (onlyFilesFollow || ! argument.startsWith ("-") || argument == "-")
+                {
+                    files.add (argument);
+                }
+                else if (argument == "--")
+                {
+                    onlyFilesFollow = true;
+                }
+                else if (takesValue (argument))
+                {
+                    if (const auto text = cursor.value())
+                        valueOption (argument, *text);
+                    else
+                        fail (argument + " needs a value");
+                }
+                else if (! flag (argument))
+                {
+                    fail ("unknown option " + quoted (argument));
+                }
+                else if (cursor.valueWasGivenWithoutAsking())
+                {
+                    fail (argument + " takes no value");
+                }
+            }
+
+            if (result.error.isEmpty() && ! options().help)
+                checkCombinations();
+        }
+
+        void checkCombinations()
+        {
+            auto& o = options();
+            if (o.controls.stateFile.isNotEmpty() && o.controls.program.isNotEmpty())
+            {
+                fail ("--state and --program both set every control; give one of them");
+                return;
+            }
+
+            if (o.isBatch())
+            {
+                if (o.gainReductionCsv.isNotEmpty() || o.plot.isNotEmpty())
+                    fail ("--gr-csv and --plot describe one render; use them without --out-dir");
+                else if (files.isEmpty())
+                    fail ("--out-dir needs at least one input file");
+                o.inputs = files;
+                return;
+            }
+
+            if (files.size() < 2)
+                fail ("give an input and an output file (or --out-dir DIR and input files)");
+            else if (files.size() > 2)
+                fail ("too many files: " + files.joinIntoString (" ") + " (several inputs need --out-dir DIR)");
+            else
+            {
+                o.inputs.add (files[0]);
+                o.output = files[1];
+            }
+        }
+    };
+} // namespace
+
+ParsedOptions parseOptions (const juce::StringArray& arguments)
+{
+    Parser parser;
+    parser.run (arguments);
+    return parser.result;
+}
+
+juce::String usageText()
+{
+    return R"(usage: orvelle-render IN OUT [options]
+       orvelle-render --out-dir DIR IN... [options]
+
+Runs audio files through the Orvelle leveling amplifier, offline, as a host would.
+Reads and writes mono and stereo WAV and AIFF files (and FLAC where the build includes
+its codec); OUT's extension picks its format.
+
+Controls (a state or a program first, then the knobs and switches given):
+  --gain 0..10            GAIN knob
+  --peak 0..10            PEAK REDUCTION knob
+  --mode comp|limit       COMP / LIMIT switch
+  --power on|off          POWER switch
+  --program NAME|INDEX    a factory program: Default, Bassdrum, Snare, Toms, Voice,
+                          GentleCompression, Squished (or 0 to 6)
+  --state FILE            a saved plug-in state, as a host stores it
+
+Processing:
+  --double                process in double precision
+  --block N               block size (1 to 65536, default 512)
+  --no-latency-compensation
+                          keep the 32-sample delay instead of lining OUT up with IN
+  --float                 write 32-bit floating point (WAV only) instead of IN's bit depth
+
+Reports:
+  --gr-csv FILE           gain reduction per block: time, host reading, dB, needle
+  --plot FILE.png         levels in and out over time with the gain reduction beneath
+  --json                  the summary as one JSON object
+  --quiet                 no summary text and no progress bar
+
+Many files:
+  --out-dir DIR           render each input to DIR under its own name
+  --jobs N                files rendered at once (default: one per core)
+
+Exit status: 0 done, 1 a file could not be read or written (nothing is changed),
+2 the command line was not understood.
+)";
+}
+} // namespace KLV::Render

@@ -1,0 +1,106 @@
+#include "RenderSummary.h"
+
+#include <cmath>
+
+namespace KLV::Render
+{
+namespace
+{
+    juce::String decibels (double dB)
+    {
+        return std::isfinite (dB) ? juce::String (dB, 2) : juce::String ("-inf");
+    }
+
+    juce::var jsonNumber (double value)
+    {
+        return std::isfinite (value) ? juce::var (value) : juce::var();
+    }
+
+    juce::String channelsText (int channels)
+    {
+        return channels == 1 ? "mono" : channels == 2 ? "stereo" : juce::String (channels) + " channels";
+    }
+
+    double totalAudioSeconds (const std::vector<RenderSummary>& summaries)
+    {
+        double total = 0.0;
+        for (const auto& s : summaries)
+            total += s.durationSeconds();
+        return total;
+    }
+} // namespace
+
+void summariseTrace (const RenderTrace& trace, RenderSummary& summary)
+{
+    summary.inputPeakDb = toDecibels (trace.input.getPeak());
+    summary.inputRmsDb = toDecibels (trace.input.getRms());
+    summary.outputPeakDb = toDecibels (trace.output.getPeak());
+    summary.outputRmsDb = toDecibels (trace.output.getRms());
+    summary.maximumGainReductionDb = trace.maximumGainReductionDecibels();
+    summary.averageGainReductionDb = trace.averageGainReductionDecibels();
+}
+
+juce::String summaryText (const RenderSummary& s)
+{
+    juce::String text;
+    text << s.input << " -> " << s.output << "  (" << juce::String (s.sampleRate, 0) << " Hz, "
+         << channelsText (s.numChannels) << ", " << juce::String (s.durationSeconds(), 2) << " s, "
+         << s.bitsPerSample << "-bit)\n"
+         << "  settings        " << s.settings << "\n"
+         << "  input           peak " << decibels (s.inputPeakDb) << " dBFS   RMS " << decibels (s.inputRmsDb) << " dBFS\n"
+         << "  output          peak " << decibels (s.outputPeakDb) << " dBFS   RMS " << decibels (s.outputRmsDb) << " dBFS\n"
+         << "  gain reduction  max " << juce::String (s.maximumGainReductionDb, 2) << " dB   average "
+         << juce::String (s.averageGainReductionDb, 2) << " dB\n"
+         << "  speed           " << juce::String (s.realTimeFactor(), 1) << "x real time\n";
+    if (s.note.isNotEmpty())
+        text << "  note            " << s.note << "\n";
+    return text;
+}
+
+juce::var summaryJson (const RenderSummary& s)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("input", s.input);
+    object->setProperty ("output", s.output);
+    object->setProperty ("settings", s.settings);
+    object->setProperty ("sample_rate", s.sampleRate);
+    object->setProperty ("channels", s.numChannels);
+    object->setProperty ("length_samples", s.lengthInSamples);
+    object->setProperty ("duration_s", s.durationSeconds());
+    object->setProperty ("bits_per_sample", s.bitsPerSample);
+    object->setProperty ("input_peak_dbfs", jsonNumber (s.inputPeakDb));
+    object->setProperty ("input_rms_dbfs", jsonNumber (s.inputRmsDb));
+    object->setProperty ("output_peak_dbfs", jsonNumber (s.outputPeakDb));
+    object->setProperty ("output_rms_dbfs", jsonNumber (s.outputRmsDb));
+    object->setProperty ("max_gain_reduction_db", s.maximumGainReductionDb);
+    object->setProperty ("average_gain_reduction_db", s.averageGainReductionDb);
+    object->setProperty ("seconds", s.seconds);
+    object->setProperty ("realtime_x", s.realTimeFactor());
+    if (s.note.isNotEmpty())
+        object->setProperty ("note", s.note);
+    return juce::var (object);
+}
+
+juce::String batchText (const std::vector<RenderSummary>& summaries, double seconds, int jobs)
+{
+    const double audio = totalAudioSeconds (summaries);
+    return juce::String ((int) summaries.size()) + " files, " + juce::String (audio, 2) + " s of audio in "
+         + juce::String (seconds, 2) + " s with " + juce::String (jobs) + (jobs == 1 ? " job: " : " jobs: ")
+         + juce::String (seconds > 0.0 ? audio / seconds : 0.0, 1) + "x real time\n";
+}
+
+juce::var batchJson (const std::vector<RenderSummary>& summaries, double seconds, int jobs)
+{
+    juce::Array<juce::var> files;
+    for (const auto& s : summaries)
+        files.add (summaryJson (s));
+
+    const double audio = totalAudioSeconds (summaries);
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("files", files);
+    object->setProperty ("jobs", jobs);
+    object->setProperty ("seconds", seconds);
+    object->setProperty ("realtime_x", seconds > 0.0 ? audio / seconds : 0.0);
+    return juce::var (object);
+}
+} // namespace KLV::Render
