@@ -62,6 +62,8 @@ public:
     int getNumRegularParameters() const noexcept { return numParameters; }
     const juce::String& getParameterId (int index) const { return parameterIds[(size_t) index]; }
     const Preset& getPreset (int index) const { return presets[(size_t) index]; }
+    /** The ID of every parameter the host sees, host meters included. */
+    juce::StringArray getAllParameterIds() const;
 
     juce::AudioProcessorValueTreeState parameterState;
 
@@ -96,7 +98,6 @@ private:
     bool coversPreparedChannels (const juce::AudioBuffer<Sample>& buffer) const noexcept;
     void registerParameter (int index, const juce::String& name, float defaultValue);
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
-    juce::StringArray getAllParameterIds() const;
     bool setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const;
 
     // Read and written by the host's program calls and by the audio thread.

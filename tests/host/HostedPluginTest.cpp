@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -344,6 +346,42 @@ TEST_P (HostedOrvelle, DelaysAQuietToneByTheLatencyAtTheSmallSignalGain)
         EXPECT_EQ (lag, latency);
         EXPECT_NEAR (gainDb, expectedGainDb, 0.3);
     }
+}
+
+// A user may open and close the panel at any moment while the host plays; the audio thread
+// meanwhile reports the gain-reduction reading on every block.
+TEST_P (HostedOrvelle, EditorOpensAndClosesWhileAudioRuns)
+{
+    prepare();
+    settle();
+
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        for (long n = 0; playing; )
+        {
+            for (int i = 0; i < blockSize; ++i, ++n)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    block.setSample (ch, i, 0.5f * (float) std::sin (0.13 * (double) n));
+            plugin->processBlock (block, midi);
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 30; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+    }
+
+    playing = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 30);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedOrvelle, ::testing::ValuesIn (formatCases),

@@ -1,3 +1,5 @@
+#include "../common/QuietXErrors.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@ int main (int argc, char** argv)
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    KLV::Testing::ignoreXErrorsAsApplicationsDo();
 
     int result = 0;
     {

@@ -73,7 +73,8 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
         return juce::Result::fail ("cannot read the state " + name);
 
     OrvelleProcessor processor;
-    if (! readStateBlob (state.getData(), (int) state.getSize(), processor.parameterState.state.getType()).isValid())
+    if (! readStateBlob (state.getData(), (int) state.getSize(), processor.parameterState.state.getType(),
+                        processor.getAllParameterIds()).isValid())
         return juce::Result::fail (name + " is not a saved Orvelle state");
     return juce::Result::ok();
 }
