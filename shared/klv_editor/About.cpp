@@ -54,11 +54,14 @@ void About::mouseUp (const juce::MouseEvent&)
 
 void About::open()
 {
+    // Screen readers reach the card only while it can be seen.
+    setAccessible (true);
     toFront (true);
 }
 
 void About::close()
 {
+    setAccessible (false);
     toBack();
 }
 

@@ -72,6 +72,20 @@ TEST_F (AccessibilityTest, TogglesReportTheirCheckedStateAndCanBeToggledThroughT
     EXPECT_EQ (valueOf (lever), "Off");
 }
 
+TEST_F (AccessibilityTest, TheAboutCardIsReachableOnlyWhileItIsOpen)
+{
+    showInWindow();
+    auto& about = editor->getAbout();
+    EXPECT_EQ (about.getAccessibilityHandler(), nullptr);
+    EXPECT_EQ (about.getVersionLabel().getAccessibilityHandler(), nullptr);
+
+    editor->showAbout();
+    EXPECT_NE (about.getVersionLabel().getAccessibilityHandler(), nullptr);
+
+    about.close();
+    EXPECT_EQ (about.getVersionLabel().getAccessibilityHandler(), nullptr);
+}
+
 TEST_F (AccessibilityTest, AReaderCanSetAKnobThroughItsValue)
 {
     showInWindow();
