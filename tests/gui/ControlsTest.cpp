@@ -150,6 +150,19 @@ TEST_F (ControlsTest, KnobsDragLinearlyOverTheirSensitivityAndOneDragIsOneGestur
     }
 }
 
+TEST_F (ControlsTest, InTheCircularModeAKnobFollowsThePointersAngle)
+{
+    controlFor<Knob> (gainParameter).setSliderStyle (juce::Slider::Rotary);
+    const juce::Point<float> centre { 262, 118 };
+
+    // The arc runs clockwise from 1.2 pi to 2.8 pi: twelve o'clock is the middle, three o'clock
+    // is (2.5 - 1.2) / 1.6 of the way.
+    drag (centre + juce::Point<float> (0, -60), { 0.5f, 0 });
+    EXPECT_NEAR (parameter (gainParameter).getValue(), 0.5f, 0.01f);
+    drag (centre + juce::Point<float> (0, -60), { 60, 60 });
+    EXPECT_NEAR (parameter (gainParameter).getValue(), 1.3f / 1.6f, 0.01f);
+}
+
 TEST_F (ControlsTest, DoubleClickReturnsAKnobToItsDefault)
 {
     automate (gainParameter, 0.8f);
