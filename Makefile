@@ -5,7 +5,7 @@ CONFIG   ?= Release
 JOBS     ?= $(shell nproc)
 ARTEFACTS = $(BUILD)/product/Orvelle_artefacts/$(CONFIG)
 
-.PHONY: all bootstrap configure build install run test bench artwork clean
+.PHONY: all bootstrap configure build install run test bench screenshot artwork clean
 
 all: build
 
@@ -29,7 +29,13 @@ test: build
 	@scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 bench: build
-	$(BUILD)/bench/orvelle_bench --benchmark_counters_tabular=true
+	@scripts/with-display $(BUILD)/bench/orvelle_bench --benchmark_counters_tabular=true
+
+# Renders the editor of a real processor into docs/ (defaults, "Voice" after a loud signal,
+# POWER off, the About card open, and the defaults at scale 2).
+screenshot: configure
+	cmake --build $(BUILD) --config $(CONFIG) --target orvelle_screenshot -j$(JOBS)
+	@scripts/with-display $(BUILD)/tools/orvelle_screenshot docs
 
 artwork:
 	tools/artwork/generate

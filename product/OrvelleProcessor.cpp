@@ -1,5 +1,7 @@
 #include "OrvelleProcessor.h"
 
+#include "OrvelleEditor.h"
+
 namespace KLV
 {
 OrvelleProcessor::OrvelleProcessor()
@@ -16,9 +18,7 @@ OrvelleProcessor::~OrvelleProcessor()
 
 juce::AudioProcessorEditor* OrvelleProcessor::createEditor()
 {
-    // The product panel arrives with the editor; until then the framework's own editor
-    // shows every parameter.
-    return BaseProcessor::createEditor();
+    return new OrvelleEditor (*this);
 }
 
 void OrvelleProcessor::createParameters()

@@ -1,0 +1,66 @@
+#include "OrvelleEditor.h"
+
+#include "NeedleMeter.h"
+#include "OrvelleParameters.h"
+
+namespace KLV
+{
+namespace
+{
+    constexpr int needleMeterIndex = 0;
+    constexpr int knobFrames = 101;
+    constexpr int linearDragPixels = 215; // full range of a knob dragged at normal sensitivity
+
+    template <typename Control>
+    Control* titled (Control* control, const char* title)
+    {
+        control->setTitle (title);
+        return control;
+    }
+
+    NeedleMeter* makeNeedle()
+    {
+        auto* needle = new NeedleMeter();
+        needle->setBounds (368, 38, 196, 109);
+        needle->setTitle ("VU meter");
+        return needle;
+    }
+} // namespace
+
+OrvelleEditor::OrvelleEditor (BaseProcessor& p) : BaseEditor (p)
+{
+    // In stacking order, each above the one before.
+    auto* lamp = new Toggle ("Power_png", { 54, 75, 70, 81 });
+    lamp->inverted = true;
+    lamp->setDescription ("Power lamp");
+    addToggle (lamp, powerParameter);
+    addToggle (new Toggle ("PowerSwitch_png", { 128, 55, 75, 130 }), powerParameter);
+    addKnob (new Knob ("KnobGain_png", knobFrames, { 185, 37, 154, 162 }), gainParameter);
+    addKnob (titled (new Knob ("KnobPeakReduction_png", knobFrames, { 595, 38, 154, 162 }), "Peak Reduction"),
+             peakReductionParameter);
+    addToggle (new Toggle ("CompSwitch_png", { 740, 55, 75, 130 }), modeParameter);
+    addMeter (makeNeedle(), needleMeterIndex);
+    addThreeWaySwitch (titled (new ThreeWaySwitch ("VUSwitch_png", { 810, 55, 75, 130 }, 3, true), "Meter Source"),
+                       vuLevelParameter);
+
+    // The logo hot spot and the version line of the About card.
+    aboutButton.setBounds (425, 159, 81, 81);
+    about.getVersionLabel().setTopLeftPosition (575, 55);
+
+    applyDefaultPreferences();
+}
+
+OrvelleEditor::~OrvelleEditor() = default;
+
+void OrvelleEditor::applyDefaultPreferences()
+{
+    // Until the user settings are read, every editor opens with the knobs dragged linearly at
+    // normal sensitivity and at the normal interface size.
+    for (auto* knob : getKnobs())
+    {
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setMouseDragSensitivity (linearDragPixels);
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+} // namespace KLV

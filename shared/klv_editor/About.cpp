@@ -1,0 +1,73 @@
+#include "About.h"
+
+#include "EditorResources.h"
+
+namespace KLV
+{
+namespace
+{
+    constexpr const char* buildNumber = "336";
+} // namespace
+
+About::About()
+    : juce::Component ("About"),
+      versionText (juce::String ("VERSION ") + JucePlugin_VersionString + " BUILD " + buildNumber)
+{
+    setOpaque (true);
+
+    aboutImage.setImage (productImage ("About_png"));
+    aboutImage.addMouseListener (this, false);
+    addAndMakeVisible (aboutImage);
+
+    // The label is as wide as the text measured one size larger than it is set, so it never
+    // cuts the text off.
+    const auto typeface = commonTypeface ("source_sans_pro_otf");
+    const auto options = typeface != nullptr ? juce::FontOptions (typeface) : juce::FontOptions();
+    const juce::Font measureFont (options.withHeight (16.0f));
+    const int width = (int) std::ceil (juce::GlyphArrangement::getStringWidth (measureFont, versionText));
+    versionLabel.setSize (width, 14);
+    versionLabel.setText (versionText, juce::dontSendNotification);
+    versionLabel.setFont (juce::Font (options.withHeight (14.0f)));
+    addAndMakeVisible (versionLabel);
+}
+
+About::~About()
+{
+    aboutImage.removeMouseListener (this);
+}
+
+void About::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void About::resized()
+{
+    aboutImage.setBounds (getLocalBounds());
+    versionLabel.setTopLeftPosition (getWidth() - versionLabel.getWidth() - 115, 115);
+}
+
+void About::mouseUp (const juce::MouseEvent&)
+{
+    close();
+}
+
+void About::open()
+{
+    // Screen readers reach the card only while it can be seen.
+    setAccessible (true);
+    toFront (true);
+}
+
+void About::close()
+{
+    setAccessible (false);
+    toBack();
+}
+
+bool About::isOpen() const
+{
+    const auto* parent = getParentComponent();
+    return parent != nullptr && parent->getIndexOfChildComponent (this) == parent->getNumChildComponents() - 1;
+}
+} // namespace KLV

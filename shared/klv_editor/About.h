@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace KLV
+{
+/** The product information card. It always covers the panel area and is opened and closed
+    only by its stacking order: in front of everything to open, behind the opaque panel image
+    to close. A mouse release on the card closes it. */
+class About : public juce::Component
+{
+public:
+    About();
+    ~About() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    /** Brings the card in front of everything with keyboard focus. */
+    void open();
+    /** Sends the card behind every other child of the editor. */
+    void close();
+    /** True while the card is the editor's frontmost child. */
+    bool isOpen() const;
+
+    juce::Label& getVersionLabel() noexcept { return versionLabel; }
+    const juce::String& getVersionText() const noexcept { return versionText; }
+
+private:
+    juce::Label versionLabel;
+    juce::ImageComponent aboutImage { "AboutBackground" };
+    const juce::String versionText;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (About)
+};
+} // namespace KLV

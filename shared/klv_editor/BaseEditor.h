@@ -1,0 +1,98 @@
+#pragma once
+
+#include "About.h"
+#include "ImageButton.h"
+#include "Knob.h"
+#include "Meter.h"
+#include "ThreeWaySwitch.h"
+#include "Toggle.h"
+#include "TransparentButton.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace KLV
+{
+class BaseProcessor;
+
+/** The maker's editor shell: a fixed-size window with the product's panel image above a black
+    bottom bar holding the maker's banner and a settings button; a registry that binds image
+    controls to parameters by parameter index and meters to the engine's meter values; the
+    refresh timer that feeds the meters; and the About card. The product derives from it and
+    only registers its controls. The shell never scales itself: the interface size is the
+    framework's desktop-wide scale factor. */
+class BaseEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    static constexpr int meterRefreshMilliseconds = 41;
+
+    explicit BaseEditor (BaseProcessor&);
+    ~BaseEditor() override;
+
+    /** Registration: the editor takes ownership, shows the control above everything added
+        before, gives it the parameter's ID as component ID and binds it with an attachment. */
+    void addKnob (Knob* knob, int parameterIndex);
+    void addToggle (Toggle* toggle, int parameterIndex);
+    void addThreeWaySwitch (ThreeWaySwitch* threeWaySwitch, int parameterIndex);
+    /** Takes ownership of the meter, shows it and starts the refresh timer if it is not running.
+        A meter registered under an index already in use replaces (and deletes) the earlier one. */
+    void addMeter (Meter* meter, int meterIndex);
+
+    int getControlParameterIndex (juce::Component&) override;
+
+    /** Hands every registered meter the engine's value for its index; the timer does this
+        every 41 ms. */
+    void refreshMeters();
+    bool isRefreshingMeters() const noexcept { return isTimerRunning(); }
+
+    /** What the settings button and a right-button release on the panel or the bottom bar
+        do: open the settings menu. Empty until a menu is connected. */
+    std::function<void()> onSettingsMenuRequested;
+
+    /** Brings the About card to the front (the logo hot spot; the menu's "About..." entry). */
+    void showAbout() { about.open(); }
+    About& getAbout() noexcept { return about; }
+
+    const juce::OwnedArray<Knob>& getKnobs() const noexcept { return knobs; }
+    const juce::OwnedArray<Toggle>& getToggles() const noexcept { return toggles; }
+    const juce::OwnedArray<ThreeWaySwitch>& getThreeWaySwitches() const noexcept { return threeWaySwitches; }
+    BaseProcessor& getProcessor() const noexcept { return processor; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+protected:
+    BaseProcessor& processor;
+    const int footerHeight = 29;
+    int baseWidth = 0;
+    int baseHeight = 0;
+
+    juce::ImageComponent background { {} };
+    ImageButton settingsButton;
+    TransparentButton aboutButton { "TransparentButton" };
+    ImageButton bannerButton;
+    About about;
+
+private:
+    void timerCallback() override;
+    juce::RangedAudioParameter& bindTo (juce::Component& control, int parameterIndex);
+
+    // Each attachment list follows its control list, so attachments go before their controls.
+    juce::OwnedArray<Knob> knobs;
+    juce::OwnedArray<SliderAttachment> knobAttachments;
+    juce::OwnedArray<Toggle> toggles;
+    juce::OwnedArray<ButtonAttachment> toggleAttachments;
+    std::map<int, std::unique_ptr<Meter>> meters;
+    juce::OwnedArray<ThreeWaySwitch> threeWaySwitches;
+    juce::OwnedArray<SliderAttachment> switchAttachments;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
+};
+} // namespace KLV
