@@ -376,7 +376,7 @@ TEST_P (HostedOrvelle, EditorOpensAndClosesWhileAudioRuns)
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
     }
 
     playing = false;
