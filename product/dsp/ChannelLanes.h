@@ -22,6 +22,9 @@ struct Lanes
     Lanes() = default;
     Lanes (double x) noexcept { v.fill (x); } // the same value in every lane
 
+    /** `p` on a 16-byte boundary (only the vector version relies on it). */
+    static Lanes loadAligned (const double* p) noexcept { return load (p); }
+
     static Lanes load (const double* p) noexcept
     {
         Lanes r;
@@ -74,6 +77,7 @@ struct Lanes<2>
     explicit Lanes (__m128d x) noexcept : v (x) {}
 
     static Lanes load (const double* p) noexcept { return Lanes (_mm_loadu_pd (p)); }
+    static Lanes loadAligned (const double* p) noexcept { return Lanes (_mm_load_pd (p)); }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
     double operator[] (int lane) const noexcept { return _mm_cvtsd_f64 (lane == 0 ? v : _mm_unpackhi_pd (v, v)); }
 
@@ -100,7 +104,7 @@ struct Lanes<2>
 
 /** A filter's taps against `count` consecutive frames of Width channels each (one value per
     channel and frame); `taps` holds every tap Width times over, so it lines up with the
-    frames. The even and the odd taps are summed apart and then joined, as the pairwise
+    frames, and for Width 2 starts on a 16-byte boundary. The even and the odd taps are summed apart and then joined, as the pairwise
     vector sum of a single channel does, so each channel's result is rounded the same way
     whether it runs alone or beside another. */
 template <int Width>
@@ -122,10 +126,10 @@ inline Lanes<Width> dotFrames (const double* taps, const double* frames, int cou
         int k = 0;
         for (; k + 1 < count; k += 2)
         {
-            even = even + V::load (taps + k * Width) * V::load (frames + k * Width);
-            odd = odd + V::load (taps + (k + 1) * Width) * V::load (frames + (k + 1) * Width);
+            even = even + V::loadAligned (taps + k * Width) * V::load (frames + k * Width);
+            odd = odd + V::loadAligned (taps + (k + 1) * Width) * V::load (frames + (k + 1) * Width);
         }
-        const V last = k < count ? V::load (taps + k * Width) * V::load (frames + k * Width) : V (0.0);
+        const V last = k < count ? V::loadAligned (taps + k * Width) * V::load (frames + k * Width) : V (0.0);
         return odd + (last + even);
     }
 }

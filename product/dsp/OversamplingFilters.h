@@ -31,9 +31,9 @@ struct OversamplingFilters
     std::array<double, maxDownsamplerLength> downsamplerReversed {};
 
     // The reversed taps once more with every tap written twice, for two channels that are
-    // filtered side by side.
-    std::array<std::array<double, 2 * upsamplerLength>, maxFactor> upsamplerReversedPairs {};
-    std::array<double, 2 * maxDownsamplerLength> downsamplerReversedPairs {};
+    // filtered side by side; each row starts on a 16-byte boundary for aligned vector loads.
+    alignas (16) std::array<std::array<double, 2 * upsamplerLength>, maxFactor> upsamplerReversedPairs {};
+    alignas (16) std::array<double, 2 * maxDownsamplerLength> downsamplerReversedPairs {};
 
     /** Interpolator phase `phase`, reversed, each tap repeated Width times (1 or 2). */
     template <int Width>
