@@ -78,7 +78,7 @@ namespace
     template <int Width, typename Sample>
     inline Lanes<Width> readChannels (const Sample* const* channels, int first, int index) noexcept
     {
-        double values[Width];
+        double values[(size_t) Width];
         for (int lane = 0; lane < Width; ++lane)
             values[lane] = (double) channels[first + lane][index];
         return Lanes<Width>::load (values);
