@@ -48,34 +48,70 @@ namespace
     // Samples that are not numbers, or infinite, enter as silence.
     inline double finiteOrSilence (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
 
-    /** taps[first ...] times samples[0 ...], count of them. */
-    template <size_t N>
-    inline double dot (const std::array<double, N>& taps, const double* samples, int first, int count) noexcept
+    /** A first-order section on every lane of a channel group (transposed direct form II). */
+    template <int Width>
+    inline Lanes<Width> runFirstOrder (const DSP::FilterSection& f, Lanes<Width> u, Lanes<Width>& z) noexcept
     {
-        const double* t = taps.data() + first;
-        double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-        for (int k = 0; k < count; ++k)
-            sum += t[k] * samples[k];
-        return sum;
-    }
-
-    template <size_t N>
-    inline double dot (const std::array<double, N>& taps, const double* samples, int count) noexcept
-    {
-        return dot (taps, samples, 0, count);
+        const Lanes<Width> y = f.b0 * u + z;
+        z = f.b1 * u - f.a1 * y;
+        return y;
     }
 
     /** The low-frequency saturation of the input and output stages: a leaky integrator of the
-        stage's output drives a factor 1 - s^4 that takes level away as it nears full charge. */
-    inline double saturate (double x, double& integrator, double& dcState, const DSP::FilterSection& dcBlocker,
-                            double invSampleRate, double integratorScale, double leak) noexcept
+        stage's output drives a factor 1 - s^4 that takes level away as it nears full charge.
+        `integrator` and `dcState` point at the group's first channel. */
+    template <int Width>
+    inline Lanes<Width> saturate (Lanes<Width> x, double* integrator, double* dcState, const DSP::FilterSection& dcBlocker,
+                                  double invSampleRate, double integratorScale, double leak) noexcept
     {
-        const double s = integrator;
-        const double u = (1.0 - (s * s) * (s * s)) * x;
-        const double y = dcBlocker.runFirstOrder (u, dcState);
-        integrator = std::clamp (((invSampleRate * y) * integratorScale - leak * s) + s, -1.0, 1.0);
+        using V = Lanes<Width>;
+        const V s = V::load (integrator);
+        const V u = (1.0 - (s * s) * (s * s)) * x;
+        V z = V::load (dcState);
+        const V y = runFirstOrder (dcBlocker, u, z);
+        z.store (dcState);
+        clamp (((invSampleRate * y) * integratorScale - leak * s) + s, -1.0, 1.0).store (integrator);
         return y;
+    }
+
+    /** The samples of channels first ... first + Width - 1 at `index`, widened to double. */
+    template <int Width, typename Sample>
+    inline Lanes<Width> readChannels (const Sample* const* channels, int first, int index) noexcept
+    {
+        double values[(size_t) Width];
+        for (int lane = 0; lane < Width; ++lane)
+            values[lane] = (double) channels[first + lane][index];
+        return Lanes<Width>::load (values);
+    }
+
+    // The oversampler's histories keep one ring per channel, except for a stereo pair: its
+    // two channels share one ring in which they sit side by side, frame by frame, so the
+    // interpolator and the decimator read both channels with every load.
+    inline int historyRings (int numChannels) noexcept { return numChannels == 2 ? 1 : numChannels; }
+    inline int historyFrameWidth (int numChannels) noexcept { return numChannels == 2 ? 2 : 1; }
+
+    /** Stores one frame and returns the ring's frames oldest first, the new one last. */
+    template <int Width>
+    inline const double* pushFrame (DSP::CircularBuffer& ring, int group, Lanes<Width> x) noexcept
+    {
+        for (int lane = 0; lane + 1 < Width; ++lane)
+            ring.write (group, x[lane]);
+        return ring.push (group, x[Width - 1]);
+    }
+
+    template <int Width>
+    inline void writeFrame (DSP::CircularBuffer& ring, int group, Lanes<Width> x) noexcept
+    {
+        for (int lane = 0; lane < Width; ++lane)
+            ring.write (group, x[lane]);
+    }
+
+    /** The frames in the order CircularBuffer::window gives a single channel's samples:
+        the oldest last, before it the newest, and so on backwards. */
+    template <int Width>
+    inline const double* frameWindow (const DSP::CircularBuffer& ring, int group) noexcept
+    {
+        return ring.window (group) + (Width - 1);
     }
 
     inline double takeLouder (double current, double candidate) noexcept
@@ -111,8 +147,9 @@ void OrvelleDsp::prepareToPlay (double rate, int newBlockSize, int numIn, int nu
         design (rate);
 
         const int n = std::max (0, std::min (numIn, numOut));
-        DSP::CircularBuffer::realloc (upsamplerHistory, n, OversamplingFilters::upsamplerLength);
-        DSP::CircularBuffer::realloc (downsamplerHistory, n, filters.downsamplerLength);
+        const int width = historyFrameWidth (n);
+        DSP::CircularBuffer::realloc (upsamplerHistory, historyRings (n), width * OversamplingFilters::upsamplerLength);
+        DSP::CircularBuffer::realloc (downsamplerHistory, historyRings (n), width * filters.downsamplerLength);
         DSP::CircularBuffer::realloc (dryDelay, n, latency);
 
         powerOn.store (true, std::memory_order_relaxed);
@@ -253,31 +290,38 @@ void OrvelleDsp::processBypassedDouble (int numSamples, const double* const* inp
     processBypassed (numSamples, inputs, outputs);
 }
 
-template <typename Sample>
-inline void OrvelleDsp::enterSample (const Sample* const* inputs, int index, int numChannels, InputFrame& frame) noexcept
+template <int Width, typename Sample>
+inline void OrvelleDsp::enterSample (const Sample* const* inputs, int index, int numGroups, InputFrame<Width>& frame) noexcept
 {
     frame.inputMeter = 0.0;
     frame.sidechainSum.fill (0.0);
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int g = 0; g < numGroups; ++g)
     {
-        const auto k = (size_t) c;
-        const double x = finiteOrSilence ((double) inputs[c][index]);
-        frame.dry[k] = dryDelay->pushAndRead (c, x);
-        frame.inputMeter = takeLouder (frame.inputMeter, meterScale * x);
+        const int first = g * Width;
+        const auto x = finiteOrSilence (readChannels<Width> (inputs, first, index));
+        for (int lane = 0; lane < Width; ++lane)
+        {
+            frame.dry[(size_t) (first + lane)] = dryDelay->pushAndRead (first + lane, x[lane]);
+            frame.inputMeter = takeLouder (frame.inputMeter, meterScale * x[lane]);
+        }
 
-        const double y = saturate (x, inputIntegrator[k], inputDcState[k], dcBlocker, invSampleRate, inputIntegratorScale, integratorLeak);
-        frame.history[k] = upsamplerHistory->push (c, (y * inputGain) * coreLevel);
+        const auto y = saturate (x, &inputIntegrator[(size_t) first], &inputDcState[(size_t) first], dcBlocker,
+                                 invSampleRate, inputIntegratorScale, integratorLeak);
+        frame.history[(size_t) g] = pushFrame (*upsamplerHistory, g, (y * inputGain) * coreLevel);
     }
 }
 
-inline void OrvelleDsp::interpolatePhase (InputFrame& frame, int phase, int numChannels, double channelShare) noexcept
+template <int Width>
+inline void OrvelleDsp::interpolatePhase (InputFrame<Width>& frame, int phase, int numGroups, double channelShare) noexcept
 {
     const auto j = (size_t) phase;
-    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    for (size_t g = 0; g < (size_t) numGroups; ++g)
     {
-        frame.up[c][j] = dot (filters.upsamplerReversed[j], frame.history[c], OversamplingFilters::upsamplerLength);
-        frame.sidechainSum[j] += frame.up[c][j] * channelShare;
+        const auto up = dotFrames<Width> (filters.reversedUpsampler<Width> (phase), frame.history[g], OversamplingFilters::upsamplerLength);
+        frame.up[g][j] = up;
+        for (int lane = 0; lane < Width; ++lane)
+            frame.sidechainSum[j] += up[lane] * channelShare;
     }
 }
 
@@ -287,11 +331,25 @@ void OrvelleDsp::process (int numSamples, const Sample* const* inputs, Sample* c
     if (numSamples <= 0)
         return;
 
-    const int n = activeChannels();
+    switch (activeChannels())
+    {
+        case 1: processChannels<1> (numSamples, inputs, outputs); break;
+        case 2: processChannels<2> (numSamples, inputs, outputs); break;
+        default: processChannels<0> (numSamples, inputs, outputs); break;
+    }
+}
+
+template <int FixedChannels, typename Sample>
+void OrvelleDsp::processChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    constexpr int width = FixedChannels == 2 ? 2 : 1;
+    using V = Lanes<width>;
+    using Frame = InputFrame<width>;
+
+    const int n = FixedChannels != 0 ? FixedChannels : activeChannels();
+    const int groups = FixedChannels != 0 ? 1 : n;
     const int factor = oversampling;
     const double channelShare = n > 0 ? 1.0 / n : 0.0;
-
-    // The decimator's taps in L slices, one beside each oversampled step.
     const int sliceLength = filters.downsamplerLength / factor;
     const int lastSliceLength = filters.downsamplerLength - sliceLength * (factor - 1);
 
@@ -299,10 +357,10 @@ void OrvelleDsp::process (int numSamples, const Sample* const* inputs, Sample* c
     // in the input stage, the interpolator or the decimator's sum depends on it, so the
     // next sample's input and this sample's decimation are computed beside it, where the
     // processor has idle units while the chain waits on its own results.
-    std::array<InputFrame, 2> frames;
-    enterSample (inputs, 0, n, frames[0]);
+    std::array<Frame, 2> frames;
+    enterSample (inputs, 0, groups, frames[0]);
     for (int j = 0; j < factor; ++j)
-        interpolatePhase (frames[0], j, n, channelShare);
+        interpolatePhase (frames[0], j, groups, channelShare);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -319,14 +377,24 @@ void OrvelleDsp::process (int numSamples, const Sample* const* inputs, Sample* c
         const double modeResistance = smoothedValues[3];
 
         if (hasNext)
-            enterSample (inputs, i + 1, n, next);
+            enterSample (inputs, i + 1, groups, next);
 
-        ChannelValues decimated {};
-        std::array<const double*, maxChannels> windows {};
-        for (int c = 0; c < n; ++c)
-            windows[(size_t) c] = downsamplerHistory->window (c);
+        // The decimator's sum in L slices of its taps: short independent sums, joined at the end.
+        std::array<V, Frame::maxGroups> decimated;
+        for (int g = 0; g < groups; ++g)
+        {
+            const double* window = frameWindow<width> (*downsamplerHistory, g);
+            V sum (0.0);
+            for (int slice = 0; slice < factor; ++slice)
+            {
+                const int offset = slice * sliceLength;
+                sum = sum + dotFrames<width> (filters.reversedDownsampler<width>() + offset * width, window + offset * width,
+                                              slice + 1 < factor ? sliceLength : lastSliceLength);
+            }
+            decimated[(size_t) g] = sum;
+        }
 
-        std::array<std::array<double, OversamplingFilters::maxFactor>, maxChannels> processed;
+        std::array<std::array<V, OversamplingFilters::maxFactor>, Frame::maxGroups> processed;
         double tap = sidechainTap;
         double gain = attenuatorGain;
         double smallestGain = 1.0;
@@ -338,40 +406,47 @@ void OrvelleDsp::process (int numSamples, const Sample* const* inputs, Sample* c
             tap = gains.k;
             smallestGain = std::min (smallestGain, meterGainScale * gain);
 
-            for (int c = 0; c < n; ++c)
+            for (int g = 0; g < groups; ++g)
             {
-                const auto k = (size_t) c;
-                const double a = (current.up[k][(size_t) j] * gain) * gainFactor;
-                const double b = std::clamp (audioInputCoupling.runFirstOrder (a, audioInputCouplingState[k]), audioShaperLow, audioShaperHigh);
-                const double p = Sidechain::polynomial7 (audioShaper, b);
-                processed[k][(size_t) j] = audioOutputCoupling.runFirstOrder (p, audioOutputCouplingState[k]);
+                const auto k = (size_t) (g * width);
+                V inputCoupling = V::load (&audioInputCouplingState[k]);
+                V outputCoupling = V::load (&audioOutputCouplingState[k]);
 
-                const int offset = j * sliceLength;
-                decimated[k] += dot (filters.downsamplerReversed, windows[k] + offset, offset,
-                                     j + 1 < factor ? sliceLength : lastSliceLength);
+                const V a = (current.up[(size_t) g][(size_t) j] * gain) * gainFactor;
+                const V b = clamp (runFirstOrder (audioInputCoupling, a, inputCoupling), audioShaperLow, audioShaperHigh);
+                const V p = Sidechain::polynomial7 (audioShaper, b);
+                processed[(size_t) g][(size_t) j] = runFirstOrder (audioOutputCoupling, p, outputCoupling);
+
+                inputCoupling.store (&audioInputCouplingState[k]);
+                outputCoupling.store (&audioOutputCouplingState[k]);
             }
 
             if (hasNext)
-                interpolatePhase (next, j, n, channelShare);
+                interpolatePhase (next, j, groups, channelShare);
         }
 
         sidechainTap = tap;
         attenuatorGain = gain;
 
         double outputMeter = 0.0;
-        for (int c = 0; c < n; ++c)
+        for (int g = 0; g < groups; ++g)
         {
-            const auto k = (size_t) c;
+            const int first = g * width;
             for (int j = 0; j < factor; ++j)
-                downsamplerHistory->write (c, processed[k][(size_t) j]);
+                writeFrame (*downsamplerHistory, g, processed[(size_t) g][(size_t) j]);
 
-            const double d = decimated[k] / coreLevel;
-            const double y = saturate (d, outputIntegrator[k], outputDcState[k], dcBlocker, invSampleRate, outputIntegratorScale, integratorLeak);
-            const double wet = y * outputGain;
-            outputMeter = takeLouder (outputMeter, wet * meterScale);
+            const V d = decimated[(size_t) g] / coreLevel;
+            const V y = saturate (d, &outputIntegrator[(size_t) first], &outputDcState[(size_t) first], dcBlocker,
+                                  invSampleRate, outputIntegratorScale, integratorLeak);
+            const V wet = y * outputGain;
+            const V dry = V::load (&current.dry[(size_t) first]);
+            const V out = (wet - dry) * power + dry;
 
-            const double dry = current.dry[k];
-            outputs[c][i] = (Sample) ((wet - dry) * power + dry);
+            for (int lane = 0; lane < width; ++lane)
+            {
+                outputMeter = takeLouder (outputMeter, wet[lane] * meterScale);
+                outputs[first + lane][i] = (Sample) out[lane];
+            }
         }
 
         const double meterSources[3] = { current.inputMeter, smallestGain, outputMeter };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseDsp.h"
+#include "ChannelLanes.h"
 #include "CircularBuffer.h"
 #include "FilterSection.h"
 #include "KnobTaper.h"
@@ -62,24 +63,32 @@ private:
     /** True when every piece of state that carries from sample to sample is a finite number. */
     bool isStateFinite() const noexcept;
 
-    /** One base-rate sample on its way into the core. */
+    /** One base-rate sample on its way into the core, for channel groups of Width lanes. */
+    template <int Width>
     struct InputFrame
     {
-        std::array<std::array<double, OversamplingFilters::maxFactor>, maxChannels> up;
-        std::array<const double*, maxChannels> history;
+        static constexpr size_t maxGroups = maxChannels / Width;
+        std::array<std::array<Lanes<Width>, OversamplingFilters::maxFactor>, maxGroups> up;
+        std::array<const double*, maxGroups> history;
         std::array<double, maxChannels> dry;
         std::array<double, OversamplingFilters::maxFactor> sidechainSum;
         double inputMeter;
     };
 
     /** Input stage of one sample: dry delay, input meter, saturation, into the interpolator. */
-    template <typename Sample>
-    void enterSample (const Sample* const* inputs, int index, int numChannels, InputFrame& frame) noexcept;
+    template <int Width, typename Sample>
+    void enterSample (const Sample* const* inputs, int index, int numGroups, InputFrame<Width>& frame) noexcept;
     /** Sub-sample `phase` of every channel, and its share of the sidechain sum. */
-    void interpolatePhase (InputFrame& frame, int phase, int numChannels, double channelShare) noexcept;
+    template <int Width>
+    void interpolatePhase (InputFrame<Width>& frame, int phase, int numGroups, double channelShare) noexcept;
 
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+    /** The processing for a channel count fixed at compile time (1 or 2, the two channels
+        of a stereo pair then run as the two lanes of one vector), or 0 for any count up to
+        maxChannels, one channel after the other. */
+    template <int FixedChannels, typename Sample>
+    void processChannels (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 

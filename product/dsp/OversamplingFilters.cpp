@@ -77,5 +77,11 @@ void OversamplingFilters::design (int oversampling)
     downsamplerReversed.fill (0.0);
     for (int k = 0; k <= order; ++k)
         downsamplerReversed[(size_t) k] = downsamplerTaps[(size_t) (order - k)];
+
+    for (size_t j = 0; j < upsamplerReversed.size(); ++j)
+        for (size_t k = 0; k < 2 * (size_t) upsamplerLength; ++k)
+            upsamplerReversedPairs[j][k] = upsamplerReversed[j][k / 2];
+    for (size_t k = 0; k < downsamplerReversedPairs.size(); ++k)
+        downsamplerReversedPairs[k] = downsamplerReversed[k / 2];
 }
 } // namespace KLV

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace KLV
 {
@@ -28,5 +29,26 @@ struct OversamplingFilters
     // contiguous run that the mirrored history hands out.
     std::array<std::array<double, upsamplerLength>, maxFactor> upsamplerReversed {};
     std::array<double, maxDownsamplerLength> downsamplerReversed {};
+
+    // The reversed taps once more with every tap written twice, for two channels that are
+    // filtered side by side; each row starts on a 16-byte boundary for aligned vector loads.
+    alignas (16) std::array<std::array<double, 2 * upsamplerLength>, maxFactor> upsamplerReversedPairs {};
+    alignas (16) std::array<double, 2 * maxDownsamplerLength> downsamplerReversedPairs {};
+
+    /** Interpolator phase `phase`, reversed, each tap repeated Width times (1 or 2). */
+    template <int Width>
+    const double* reversedUpsampler (int phase) const noexcept
+    {
+        static_assert (Width == 1 || Width == 2);
+        return Width == 1 ? upsamplerReversed[(std::size_t) phase].data() : upsamplerReversedPairs[(std::size_t) phase].data();
+    }
+
+    /** The decimator's taps, reversed, each repeated Width times (1 or 2). */
+    template <int Width>
+    const double* reversedDownsampler() const noexcept
+    {
+        static_assert (Width == 1 || Width == 2);
+        return Width == 1 ? downsamplerReversed.data() : downsamplerReversedPairs.data();
+    }
 };
 } // namespace KLV

@@ -53,10 +53,12 @@ struct Sidechain
         return attenuator (darkConductance + cellConductance, modeResistance);
     }
 
-    static double polynomial7 (const std::array<double, shaperOrder + 1>& c, double y) noexcept
+    /** Works on a double or on the lanes of a channel group alike. */
+    template <typename Value>
+    static Value polynomial7 (const std::array<double, shaperOrder + 1>& c, Value y) noexcept
     {
-        const double y2 = y * y;
-        const double y4 = y2 * y2;
+        const Value y2 = y * y;
+        const Value y4 = y2 * y2;
         return ((c[0] + c[1] * y) + y2 * (c[2] + c[3] * y)) + y4 * ((c[4] + c[5] * y) + y2 * (c[6] + c[7] * y));
     }
 
