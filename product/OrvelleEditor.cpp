@@ -9,7 +9,6 @@ namespace
 {
     constexpr int needleMeterIndex = 0;
     constexpr int knobFrames = 101;
-    constexpr int linearDragPixels = 215; // full range of a knob dragged at normal sensitivity
 
     template <typename Control>
     Control* titled (Control* control, const char* title)
@@ -47,20 +46,10 @@ OrvelleEditor::OrvelleEditor (BaseProcessor& p) : BaseEditor (p)
     aboutButton.setBounds (425, 159, 81, 81);
     about.getVersionLabel().setTopLeftPosition (575, 55);
 
-    applyDefaultPreferences();
+    // The user's knob mode, knob sensitivity and interface size, or the defaults.
+    menu.loadSettings();
 }
 
 OrvelleEditor::~OrvelleEditor() = default;
 
-void OrvelleEditor::applyDefaultPreferences()
-{
-    // Until the user settings are read, every editor opens with the knobs dragged linearly at
-    // normal sensitivity and at the normal interface size.
-    for (auto* knob : getKnobs())
-    {
-        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob->setMouseDragSensitivity (linearDragPixels);
-    }
-    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-}
 } // namespace KLV

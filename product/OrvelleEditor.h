@@ -14,7 +14,6 @@ public:
     ~OrvelleEditor() override;
 
 private:
-    void applyDefaultPreferences();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvelleEditor)
 };

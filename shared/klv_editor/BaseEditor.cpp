@@ -45,7 +45,25 @@ BaseEditor::BaseEditor (BaseProcessor& p)
 
     addAndMakeVisible (about);
     about.close();
+
+    onSettingsMenuRequested = [this] { menu.show(); };
 }
+
+namespace
+{
+    template <typename Base, typename Control>
+    juce::Array<Base*> asArrayOf (const juce::OwnedArray<Control>& controls)
+    {
+        juce::Array<Base*> result;
+        for (auto* control : controls)
+            result.add (control);
+        return result;
+    }
+} // namespace
+
+juce::Array<juce::Slider*> BaseEditor::getMenuKnobs() { return asArrayOf<juce::Slider> (knobs); }
+juce::Array<juce::Button*> BaseEditor::getMenuToggles() { return asArrayOf<juce::Button> (toggles); }
+juce::Array<juce::Slider*> BaseEditor::getMenuSwitches() { return asArrayOf<juce::Slider> (threeWaySwitches); }
 
 BaseEditor::~BaseEditor()
 {

@@ -3,7 +3,10 @@
 #include "About.h"
 #include "ImageButton.h"
 #include "Knob.h"
+#include "Menu.h"
+#include "MenuOwner.h"
 #include "Meter.h"
+#include "PresetManager.h"
 #include "ThreeWaySwitch.h"
 #include "Toggle.h"
 #include "TransparentButton.h"
@@ -24,7 +27,7 @@ class BaseProcessor;
     refresh timer that feeds the meters; and the About card. The product derives from it and
     only registers its controls. The shell never scales itself: the interface size is the
     framework's desktop-wide scale factor. */
-class BaseEditor : public juce::AudioProcessorEditor, private juce::Timer
+class BaseEditor : public juce::AudioProcessorEditor, public MenuOwner, private juce::Timer
 {
 public:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -52,11 +55,20 @@ public:
     bool isRefreshingMeters() const noexcept { return isTimerRunning(); }
 
     /** What the settings button and a right-button release on the panel or the bottom bar
-        do: open the settings menu. Empty until a menu is connected. */
+        do: open the settings menu. */
     std::function<void()> onSettingsMenuRequested;
 
     /** Brings the About card to the front (the logo hot spot; the menu's "About..." entry). */
-    void showAbout() { about.open(); }
+    void showAbout() override { about.open(); }
+
+    // What the settings menu acts on.
+    BaseProcessor& getMenuProcessor() override { return processor; }
+    juce::Component& getMenuComponent() override { return *this; }
+    juce::Array<juce::Slider*> getMenuKnobs() override;
+    juce::Array<juce::Button*> getMenuToggles() override;
+    juce::Array<juce::Slider*> getMenuSwitches() override;
+
+    Menu& getMenu() noexcept { return menu; }
     About& getAbout() noexcept { return about; }
 
     const juce::OwnedArray<Knob>& getKnobs() const noexcept { return knobs; }
@@ -79,6 +91,11 @@ protected:
     TransparentButton aboutButton { "TransparentButton" };
     ImageButton bannerButton;
     About about;
+    // The user's preferences and the settings popup; the product editor reads the settings
+    // file through it once its controls are registered.
+    Menu menu { *this };
+    // Built and filled with the factory programs, but not shown on this panel.
+    PresetManager presetManager { processor };
 
 private:
     void timerCallback() override;

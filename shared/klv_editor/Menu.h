@@ -1,0 +1,94 @@
+#pragma once
+
+#include "MenuOwner.h"
+#include "MenuServices.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace KLV
+{
+/** The editor's settings menu. It holds the user's three preferences (how knobs follow the
+    mouse, how far a drag sweeps them, how large the interface is drawn), applies them to the
+    owning editor and keeps them in the per-user settings file; its popup also opens the update
+    page and the manual, shows the About card and the information report, and exports the
+    control positions as a preset text. Everything runs on the message thread. */
+class Menu
+{
+public:
+    /** The popup's entries; 1 to 11 also name the preference values. 0: nothing chosen. */
+    enum MenuChoice
+    {
+        nothingChosen = 0,
+        knobModeLinear = 1,
+        knobModeCircular = 2,
+        sensitivityNormal = 3,
+        sensitivityMedium = 4,
+        sensitivityLow = 5,
+        uiSizeXS = 6,
+        uiSizeS = 7,
+        uiSizeM = 8,
+        uiSizeL = 9,
+        uiSizeXL = 10,
+        uiSizeXXL = 11,
+        checkForUpdates = 12,
+        openManual = 13,
+        showAbout = 14,
+        showInfo = 15,
+        exportPreset = 16
+    };
+
+    /** Works out where the settings file lives; reads nothing. */
+    explicit Menu (MenuOwner& owner, MenuServices& services = MenuServices::getDefault());
+    virtual ~Menu();
+
+    // Each setter applies its preference at once and records it for the next save; none saves.
+    void setKnobMode (MenuChoice choice);
+    void setKnobSensitivity (MenuChoice choice);
+    /** The interface size is the desktop-wide scale factor, so every open editor follows. */
+    void setUiSize (MenuChoice choice);
+
+    /** Applies the preferences of the settings file, or the defaults when there is no usable
+        file. Writes nothing. */
+    void loadSettings();
+    /** Replaces the settings file with the recorded preferences; a failure changes nothing. */
+    void saveSettings();
+
+    MenuChoice getKnobMode() const noexcept { return knobMode; }
+    MenuChoice getKnobSensitivity() const noexcept { return knobSensitivity; }
+    MenuChoice getUiSize() const noexcept { return uiSize; }
+    const juce::String& getSettingsPath() const noexcept { return settingsPath; }
+
+    /** The popup for the current preferences, with those ticked. */
+    juce::PopupMenu createPopup() const;
+    /** Shows the popup and returns at once; the choice is handled later, and not at all once
+        this menu is gone. */
+    void show();
+    /** Acts on a chosen entry; 0 and unknown numbers do nothing. */
+    void handleChoice (int chosen);
+
+    void openUpdatePage();
+    /** The manual installed with the product when there is one, otherwise the online copy. */
+    void openProductManual();
+    void showInformationReport();
+    /** Asks for a file and writes the preset export there; returns at once. */
+    void savePreset();
+
+private:
+    void exportPresetTo (const juce::File& target);
+
+    MenuOwner& owner;
+    MenuServices& services;
+    MenuChoice knobMode = knobModeLinear;
+    MenuChoice knobSensitivity = sensitivityNormal;
+    MenuChoice uiSize = uiSizeM;
+    juce::DynamicObject::Ptr settings { new juce::DynamicObject() };
+    juce::String settingsPath;
+    std::unique_ptr<juce::FileChooser> presetChooser;
+    juce::ScopedMessageBox reportBox;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Menu)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Menu)
+};
+} // namespace KLV

@@ -1,0 +1,47 @@
+#include "PresetExport.h"
+
+#include "BaseProcessor.h"
+#include "ProductInfo.h"
+
+namespace KLV
+{
+namespace
+{
+    const juce::String lineEnd { "\r\n" };
+
+    /** The name of a choice parameter's entry, or empty text when the control's ID names no
+        choice parameter or the index lies outside its list. */
+    juce::String choiceName (const BaseProcessor& processor, const juce::Component& control, int index)
+    {
+        const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (
+            processor.parameterState.getParameter (control.getComponentID()));
+
+        if (choice == nullptr || ! juce::isPositiveAndBelow (index, choice->choices.size()))
+            return {};
+
+        return choice->choices[index];
+    }
+
+    juce::String positionLine (const BaseProcessor& processor, const juce::Component& control, int position)
+    {
+        return control.getComponentID() + ": " + juce::String (position) + " " + choiceName (processor, control, position) + lineEnd;
+    }
+} // namespace
+
+juce::String PresetExport::buildText (const BaseProcessor& processor, const juce::Array<juce::Slider*>& knobs,
+                                      const juce::Array<juce::Button*>& toggles, const juce::Array<juce::Slider*>& switches)
+{
+    auto text = "Preset for " + ProductInfo::productName() + lineEnd + lineEnd;
+
+    for (const auto* knob : knobs)
+        text << knob->getComponentID() << ": " << juce::String (knob->getValue()) << lineEnd;
+
+    for (const auto* toggle : toggles)
+        text << positionLine (processor, *toggle, toggle->getToggleState() ? 1 : 0);
+
+    for (const auto* multiSwitch : switches)
+        text << positionLine (processor, *multiSwitch, static_cast<int> (multiSwitch->getValue()));
+
+    return text;
+}
+} // namespace KLV

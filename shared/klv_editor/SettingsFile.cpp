@@ -1,0 +1,66 @@
+#include "SettingsFile.h"
+
+#include "AtomicFile.h"
+
+namespace KLV
+{
+namespace
+{
+    // Far beyond the three short properties; anything larger is not a settings file and is
+    // not read into memory.
+    constexpr juce::int64 largestReadableFile = 64 * 1024;
+
+    bool ensureFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory())
+            return true;
+
+        if (folder.existsAsFile() && ! folder.deleteFile())
+            return false;
+
+        return folder.createDirectory().wasOk();
+    }
+} // namespace
+
+juce::String SettingsFile::toText (const juce::var& properties)
+{
+    juce::MemoryOutputStream stream;
+    stream.setNewLineString ("\r\n");
+    juce::JSON::writeToStream (stream, properties,
+                               juce::JSON::FormatOptions {}.withSpacing (juce::JSON::Spacing::multiLine).withIndentLevel (0));
+    return stream.toUTF8();
+}
+
+juce::var SettingsFile::read (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > largestReadableFile)
+        return {};
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return {};
+
+    return juce::JSON::parse (stream.readEntireStreamAsString());
+}
+
+juce::String SettingsFile::stringProperty (const juce::var& parsed, const juce::Identifier& key)
+{
+    if (auto* object = parsed.getDynamicObject())
+    {
+        const auto& value = object->getProperty (key);
+
+        if (value.isString())
+            return value.toString();
+    }
+    return {};
+}
+
+bool SettingsFile::write (const juce::File& file, const juce::var& properties)
+{
+    if (file == juce::File() || ! ensureFolder (file.getParentDirectory()))
+        return false;
+
+    return AtomicFile::replaceContent (file, toText (properties));
+}
+} // namespace KLV

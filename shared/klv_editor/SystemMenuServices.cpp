@@ -1,0 +1,59 @@
+#include "SystemMenuServices.h"
+
+namespace KLV
+{
+juce::File SystemMenuServices::getUserApplicationDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+}
+
+juce::File SystemMenuServices::getGlobalApplicationsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
+}
+
+juce::File SystemMenuServices::getUserDocumentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+void SystemMenuServices::launchInBrowser (const juce::URL& address)
+{
+    address.launchInDefaultBrowser();
+}
+
+void SystemMenuServices::openFile (const juce::File& file)
+{
+    file.startAsProcess();
+}
+
+juce::ScopedMessageBox SystemMenuServices::showMessage (const juce::String& title, const juce::String& message,
+                                                        juce::Component* associatedComponent)
+{
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::NoIcon)
+                             .withTitle (title)
+                             .withMessage (message)
+                             .withButton (TRANS ("OK"))
+                             .withAssociatedComponent (associatedComponent);
+    return juce::NativeMessageBox::showScopedAsync (options, nullptr);
+}
+
+void SystemMenuServices::showPopup (juce::PopupMenu popup, std::function<void (int)> onResult)
+{
+    popup.showMenuAsync (juce::PopupMenu::Options(), std::move (onResult));
+}
+
+std::unique_ptr<juce::FileChooser> SystemMenuServices::chooseFileToSave (const juce::String& title, const juce::File& startFolder,
+                                                                         const juce::String& filePattern,
+                                                                         std::function<void (const juce::File&)> onChosen)
+{
+    auto chooser = std::make_unique<juce::FileChooser> (title, startFolder, filePattern, true, false, nullptr);
+    constexpr auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting;
+    chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& answered) {
+        onChosen (answered.getResult());
+    });
+    return chooser;
+}
+} // namespace KLV

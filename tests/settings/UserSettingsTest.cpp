@@ -1,0 +1,202 @@
+#include "Menu.h"
+#include "RecordingMenuServices.h"
+#include "ScopedFileSizeLimit.h"
+#include "StandInEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace KLV;
+
+namespace
+{
+const char* defaultFile = "{\r\n  \"knob_mode\": \"linear\",\r\n  \"knob_sensitivity\": \"normal\",\r\n  \"gui_size\": \"m\"\r\n}";
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.toString();
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+
+struct UserSettings : ::testing::Test
+{
+    ~UserSettings() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+
+    juce::File settingsFile() const { return juce::File (menu.getSettingsPath()); }
+    float scale() const { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
+
+    /** Puts the knobs and the window somewhere no preference leaves them. */
+    void disturb()
+    {
+        for (auto* knob : editor.knobs)
+        {
+            knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+            knob->setMouseDragSensitivity (100);
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (0.5f);
+    }
+
+    void expectKnobs (juce::Slider::SliderStyle style, int dragDistance) const
+    {
+        for (auto* knob : editor.knobs)
+        {
+            EXPECT_EQ (knob->getSliderStyle(), style);
+            EXPECT_EQ (knob->getMouseDragSensitivity(), dragDistance);
+        }
+    }
+
+    Testing::RecordingMenuServices services;
+    OrvelleProcessor processor;
+    Testing::StandInEditor editor { processor };
+    Menu menu { editor, services };
+};
+} // namespace
+
+TEST_F (UserSettings, FileLivesInTheMakersFolderUnderTheApplicationDataFolder)
+{
+    EXPECT_EQ (menu.getSettingsPath(), services.getUserApplicationDataFolder().getFullPathName() + "/Kelvaro/settings.json");
+}
+
+TEST_F (UserSettings, WithoutAFileTheDefaultsApplyAndNothingIsWritten)
+{
+    disturb();
+    menu.loadSettings();
+
+    expectKnobs (juce::Slider::RotaryHorizontalVerticalDrag, 215);
+    EXPECT_FLOAT_EQ (scale(), 1.0f);
+    EXPECT_FALSE (settingsFile().getParentDirectory().exists());
+}
+
+TEST_F (UserSettings, LoadingTurnsFileContentIntoPreferences)
+{
+    using Style = juce::Slider::SliderStyle;
+    const auto linear = juce::Slider::RotaryHorizontalVerticalDrag;
+    const auto circular = juce::Slider::Rotary;
+
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        Menu::MenuChoice mode, sensitivity, size;
+        Style style;
+        int dragDistance;
+        float scale;
+    };
+    const auto defaults = [&] (const char* what, std::string content) {
+        return Case { what, std::move (content), Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeM, linear, 215, 1.0f };
+    };
+
+    const Case cases[] {
+        { "all three", R"({"knob_mode": "circular", "knob_sensitivity": "low", "gui_size": "xl"})",
+          Menu::knobModeCircular, Menu::sensitivityLow, Menu::uiSizeXL, circular, 370, 1.5f },
+        { "only the size", R"({"gui_size": "xl"})", Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeXL, linear, 215, 1.5f },
+        { "medium", R"({"knob_sensitivity": "medium"})", Menu::knobModeLinear, Menu::sensitivityMedium, Menu::uiSizeM, linear, 290, 1.0f },
+        { "smallest", R"({"gui_size": "xs"})", Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeXS, linear, 215, 0.8f },
+        { "largest, keys in another order", R"({"gui_size": "xxl", "knob_mode": "circular"})",
+          Menu::knobModeCircular, Menu::sensitivityNormal, Menu::uiSizeXXL, circular, 215, 2.0f },
+        { "one unknown word", R"({"knob_mode": "sideways", "gui_size": "l"})",
+          Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
+        { "byte-order mark", "\xef\xbb\xbf{\"gui_size\": \"s\"}", Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeS, linear, 215, 0.9f },
+        { "text after the object", R"({"gui_size": "l"} and more)", Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
+        defaults ("upper case", R"({"gui_size": "XL"})"),
+        defaults ("a number", R"({"gui_size": 2})"),
+        defaults ("a word inside a list", R"({"gui_size": ["xl"]})"),
+        defaults ("a syntax error after good keys", R"({"knob_mode": "circular", "gui_size": "xl", "knob_sensitivity": low})"),
+        defaults ("unterminated", R"({"knob_mode": "circular")"),
+        defaults ("an array", R"(["circular", "low", "xl"])"),
+        defaults ("a bare string", R"("xl")"),
+        defaults ("empty", ""),
+        defaults ("not JSON", "knob_mode=circular"),
+        defaults ("not text", std::string ("\x00\xff\xfe{", 4)),
+        defaults ("huge", R"({"gui_size": "xl"})" + std::string (100000, ' ')),
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeBytes (settingsFile(), c.content);
+        disturb();
+
+        menu.loadSettings();
+
+        EXPECT_EQ (menu.getKnobMode(), c.mode);
+        EXPECT_EQ (menu.getKnobSensitivity(), c.sensitivity);
+        EXPECT_EQ (menu.getUiSize(), c.size);
+        expectKnobs (c.style, c.dragDistance);
+        EXPECT_FLOAT_EQ (scale(), c.scale);
+    }
+}
+
+TEST_F (UserSettings, AFolderWhereTheFileBelongsGivesTheDefaults)
+{
+    settingsFile().createDirectory();
+    disturb();
+
+    menu.loadSettings();
+
+    expectKnobs (juce::Slider::RotaryHorizontalVerticalDrag, 215);
+    EXPECT_FLOAT_EQ (scale(), 1.0f);
+    EXPECT_TRUE (settingsFile().isDirectory());
+}
+
+TEST_F (UserSettings, SavingWritesTheThreeKeysInTheirOrderWithCrLf)
+{
+    menu.loadSettings();
+    menu.saveSettings();
+    EXPECT_EQ (bytesOf (settingsFile()), defaultFile);
+
+    menu.handleChoice (Menu::knobModeCircular);
+    EXPECT_EQ (bytesOf (settingsFile()),
+               "{\r\n  \"knob_mode\": \"circular\",\r\n  \"knob_sensitivity\": \"normal\",\r\n  \"gui_size\": \"m\"\r\n}");
+}
+
+TEST_F (UserSettings, SavingKeepsOnlyTheThreeKeysWithTheWordsInUse)
+{
+    writeBytes (settingsFile(), R"({"extra": 1, "gui_size": "xl", "knob_mode": "sideways", "knob_sensitivity": "low"})");
+    menu.loadSettings();
+
+    menu.saveSettings();
+
+    EXPECT_EQ (bytesOf (settingsFile()),
+               "{\r\n  \"knob_mode\": \"linear\",\r\n  \"knob_sensitivity\": \"low\",\r\n  \"gui_size\": \"xl\"\r\n}");
+}
+
+TEST_F (UserSettings, SavingMakesTheFolderItNeeds)
+{
+    const auto folder = settingsFile().getParentDirectory();
+    menu.loadSettings();
+
+    menu.saveSettings();
+    EXPECT_EQ (bytesOf (settingsFile()), defaultFile);
+
+    // A plain file standing where the folder belongs gives way to the folder.
+    folder.deleteRecursively();
+    writeBytes (folder, "not a folder");
+    menu.saveSettings();
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (bytesOf (settingsFile()), defaultFile);
+}
+
+TEST_F (UserSettings, AFailedWriteLeavesThePreviousFileAsItWas)
+{
+    const std::string previous = R"({"knob_mode": "circular", "knob_sensitivity": "medium", "gui_size": "xl"})";
+    writeBytes (settingsFile(), previous);
+    menu.loadSettings();
+
+    {
+        const Testing::ScopedFileSizeLimit fullDisk (16);
+        menu.handleChoice (Menu::sensitivityLow);
+    }
+
+    EXPECT_EQ (bytesOf (settingsFile()), juce::String (previous));
+    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    // The open editor keeps what was chosen.
+    EXPECT_EQ (menu.getKnobSensitivity(), Menu::sensitivityLow);
+    expectKnobs (juce::Slider::Rotary, 370);
+}
