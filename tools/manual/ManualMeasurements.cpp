@@ -102,14 +102,14 @@ void measureFrequencyResponses (const std::string& folder)
         }
 }
 
-/** The gain reduction, block by block, while a 1 kHz tone steps up from -30 dBFS, stays
-    there for `hold` seconds and steps back down. */
+/** The gain reduction, block by block, while a 1 kHz tone steps up from -40 dBFS (below
+    where leveling starts), stays there for `hold` seconds and steps back down. */
 void measureStep (CsvFile& csv, const char* label, const PanelSettings& settings, double stepDb, double hold)
 {
     MeasurementRig rig (rate, 16);
     rig.start (settings);
     const double before = 1.0, after = before + hold, end = after + 10.0;
-    const double low = amplitudeOf (-30.0), high = amplitudeOf (-30.0 + stepDb);
+    const double low = amplitudeOf (-40.0), high = amplitudeOf (-40.0 + stepDb);
     auto tone = [=] (double t)
     {
         const double a = (t >= before && t < after) ? high : low;
@@ -130,12 +130,10 @@ void measureStep (CsvFile& csv, const char* label, const PanelSettings& settings
 void measureSteps (const std::string& folder)
 {
     CsvFile csv (folder, "steps.csv", "label,peak_reduction,step_db,hold_s,gain,limit,time_s,gain_reduction_db");
-    for (double step : { 12.0, 20.0, 28.0 })
+    for (double step : { 15.0, 25.0, 35.0 })
         measureStep (csv, "depth", { 2.35, 7.0, false }, step, 2.0);
-    for (double hold : { 0.1, 0.5, 5.0 })
-        measureStep (csv, "hold", { 2.35, 7.0, false }, 24.0, hold);
-    measureStep (csv, "mode", { 2.35, 7.0, true }, 24.0, 2.0);
-    measureStep (csv, "mode", { 2.35, 7.0, false }, 24.0, 2.0);
+    measureStep (csv, "mode", { 2.35, 7.0, true }, 30.0, 2.0);
+    measureStep (csv, "mode", { 2.35, 7.0, false }, 30.0, 2.0);
 }
 
 /** The latency the processor reports, and where a bypassed click comes out, per rate. */
@@ -149,7 +147,7 @@ void measureLatency (const std::string& folder)
         // With nothing to level, the processed click peaks where the dry one would.
         int peakAt = -1, index = 0;
         double peak = 0.0;
-        rig.run (512, [&] (double t) { return std::round (t * r) == 100.0 ? 0.5 : 0.0; },
+        rig.run (512, [&] (double t) { return std::llround (t * r) == 100 ? 0.5 : 0.0; },
                  [&] (const double*, const double* out, int n, double)
                  {
                      for (int i = 0; i < n; ++i, ++index)
@@ -167,17 +165,26 @@ void measureLatency (const std::string& folder)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::fprintf (stderr, "usage: orvelle_manual_data OUTPUT_FOLDER\n");
+        std::fprintf (stderr, "usage: orvelle_manual_data OUTPUT_FOLDER [latency|steps|static|frequency]...\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
     const std::string folder = argv[1];
     juce::File (folder).createDirectory();
-    measureLatency (folder);
-    measureSteps (folder);
-    measureStaticCurves (folder);
-    measureFrequencyResponses (folder);
+
+    // All measurements by default, or only those named after the folder.
+    const std::vector<std::string> chosen (argv + 2, argv + argc);
+    auto wanted = [&] (const char* name)
+    { return chosen.empty() || std::find (chosen.begin(), chosen.end(), name) != chosen.end(); };
+    if (wanted ("latency"))
+        measureLatency (folder);
+    if (wanted ("steps"))
+        measureSteps (folder);
+    if (wanted ("static"))
+        measureStaticCurves (folder);
+    if (wanted ("frequency"))
+        measureFrequencyResponses (folder);
     return 0;
 }

@@ -10,6 +10,7 @@ text may use four placeholders, each alone on its line:
     {{include FILE}}      an HTML fragment from the figure folder, such as a measured table
     {{screenshot KEY}}    the picture screenshots.ini names under KEY, with its caption
     {{panel-callouts}}    the panel picture with numbered markers over its controls
+    {{cover-picture}}     the panel picture alone, for the cover
 """
 import configparser
 import html
@@ -77,14 +78,16 @@ def expand(text, figures, config):
             return (figures / argument).read_text()
         if kind == "screenshot":
             return screenshot_html(config, argument)
+        if kind == "cover-picture":
+            return f"<img class='cover-picture' src='{image_uri(config['panel']['image'])}' alt=''>"
         return callouts_html(config)
-    return re.sub(r"^\{\{(figure|include|screenshot|panel-callouts)(?: ([^}]*))?\}\}$", replace, text, flags=re.M)
+    return re.sub(r"^\{\{(figure|include|screenshot|panel-callouts|cover-picture)(?: ([^}]*))?\}\}$", replace, text, flags=re.M)
 
 
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    source, figures, output = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    source, figures, output = (Path(a).resolve() for a in sys.argv[1:4])
     config = screenshots(source)
     text = expand((source / "manual.md").read_text(), figures, config)
     body = markdown.markdown(text, extensions=["tables", "attr_list", "md_in_html", "toc", "fenced_code", "sane_lists"],

@@ -75,8 +75,6 @@ def steps(data, out):
     for r in table:
         if r["label"] == "depth":
             key = f"+{float(r['step_db']):g} dB step"
-        elif r["label"] == "hold":
-            key = f"held {float(r['hold_s']):g} s"
         else:
             key = "LIMIT" if r["limit"] == "1" else "COMP"
         groups[(r["label"], key, float(r["hold_s"]))].append((float(r["time_s"]), float(r["gain_reduction_db"])))
@@ -87,13 +85,13 @@ def steps(data, out):
     for (label, key, hold), points in sorted(groups.items()):
         if label != "depth":
             continue
-        pts = [(t * 1000.0, g) for t, g in points if -0.01 <= t <= 0.15]
+        pts = [(t * 1000.0, g) for t, g in points if -0.01 <= t <= 0.3]
         ax.plot(*zip(*pts), label=key)
     ax.set_xlabel("Time after the step up (ms)")
     ax.set_ylabel("Gain reduction (dB)")
     ax.set_title("Attack")
-    ax.legend(loc="lower right", fontsize=7.5)
-    ax.set_xlim(-10, 150)
+    ax.legend(loc="center right", fontsize=7.5)
+    ax.set_xlim(-10, 300)
 
     # Release: after the step down, on a logarithmic time axis.
     ax = axes[1]
@@ -107,37 +105,25 @@ def steps(data, out):
     ax.set_title("Release")
     ax.set_xlim(0.001, 10)
     save(fig, out, "step_depth",
-         "Gain reduction after a level step. 1 kHz sine at −30 dBFS, stepped up by 12, 20 or 28 dB "
-         "for 2 s and back down; COMP, PEAK REDUCTION 7, GAIN 2.35, 48 kHz. Left: the first 150 ms "
+         "Gain reduction after a level step. 1 kHz sine at −40 dBFS, stepped up by 15, 25 or 35 dB "
+         "for 2 s and back down; COMP, PEAK REDUCTION 7, GAIN 2.35, 48 kHz. Left: the first 300 ms "
          "after the step up. Right: the return after the step down (logarithmic time axis).")
 
-    # Program dependence: how long the loud passage lasted, and the two modes.
-    fig, axes = plt.subplots(1, 2, figsize=(7.0, 3.2), sharey=True)
-    ax = axes[0]
-    for (label, key, hold), points in sorted(groups.items(), key=lambda kv: kv[0][2]):
-        if label != "hold":
-            continue
-        pts = [(t - hold, g) for t, g in points if t - hold > 0.001]
-        ax.plot(*zip(*pts), label=key)
-    ax.set_xscale("log")
-    ax.set_xlim(0.001, 10)
-    ax.set_xlabel("Time after the step down (s)")
-    ax.set_ylabel("Gain reduction (dB)")
-    ax.set_title("Release after short and long passages")
-    ax.legend(loc="lower right", fontsize=7.5)
-    ax = axes[1]
+    # The two modes on one linear time axis.
+    fig, ax = plt.subplots(figsize=(7.0, 2.9))
     for (label, key, hold), points in sorted(groups.items()):
         if label != "mode":
             continue
         pts = [(t, g) for t, g in points if -0.2 <= t <= 6.0]
         ax.plot(*zip(*pts), label=key)
     ax.set_xlabel("Time after the step up (s)")
-    ax.set_title("COMP and LIMIT")
+    ax.set_ylabel("Gain reduction (dB)")
+    ax.set_xlim(-0.2, 6.0)
+    ax.set_ylim(min(g for pts in groups.values() for _, g in pts) - 2.0, 1.0)
     ax.legend(loc="lower right", fontsize=7.5)
-    save(fig, out, "step_program",
-         "Program-dependent release. Left: 1 kHz sine stepped from −30 dBFS up by 24 dB for 0.1, 0.5 "
-         "or 5 s, COMP, PEAK REDUCTION 7. Right: the same 24 dB step held for 2 s in COMP and in "
-         "LIMIT, PEAK REDUCTION 7. GAIN 2.35, 48 kHz throughout.")
+    save(fig, out, "step_modes",
+         "COMP and LIMIT. 1 kHz sine at −40 dBFS, stepped up by 30 dB for 2 s and back down; "
+         "PEAK REDUCTION 7, GAIN 2.35, 48 kHz.")
 
 
 def frequency_response(data, out):
@@ -159,7 +145,7 @@ def frequency_response(data, out):
          "Frequency response at several input levels. Steady sines from 10 Hz to 20 kHz at 48 kHz; "
          "PEAK REDUCTION 0 (no leveling), GAIN 2.35, COMP, POWER on. The quiet curves show the "
          "small-signal response; the loud ones show the low-frequency loss of the input and output "
-         "stages and, at the top, the amplifier stage's saturation.")
+         "stages.")
 
 
 def latency_table(data, out):
