@@ -91,7 +91,7 @@ def main():
     config = screenshots(source)
     text = expand((source / "manual.md").read_text(), figures, config)
     body = markdown.markdown(text, extensions=["tables", "attr_list", "md_in_html", "toc", "fenced_code", "sane_lists"],
-                             extension_configs={"toc": {"toc_depth": "2-2"}})
+                             extension_configs={"toc": {"toc_depth": "2-3"}})
     fonts = (REPO / "resources" / "shared").as_uri()
     page = f"""<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Orvelle User Manual</title>
 <style>@font-face {{ font-family: "Manual Sans"; src: url("{fonts}/font_regular.otf"); font-weight: normal; }}

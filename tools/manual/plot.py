@@ -26,7 +26,9 @@ plt.rcParams.update({
     "grid.linewidth": 0.6,
     "axes.spines.top": False,
     "axes.spines.right": False,
-    "legend.frameon": False,
+    "legend.frameon": True,
+    "legend.edgecolor": "none",
+    "legend.framealpha": 0.92,
     "svg.fonttype": "path",
 })
 
