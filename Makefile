@@ -5,7 +5,7 @@ CONFIG   ?= Release
 JOBS     ?= $(shell nproc)
 ARTEFACTS = $(BUILD)/product/Orvelle_artefacts/$(CONFIG)
 
-.PHONY: all bootstrap configure build install run test bench screenshot artwork clean
+.PHONY: all bootstrap configure build install run test bench screenshot artwork manual clean
 
 all: build
 
@@ -39,6 +39,10 @@ screenshot: configure
 
 artwork:
 	tools/artwork/generate
+
+# The user manual, with plots measured from the processor: $(BUILD)/manual/Orvelle.pdf
+manual: configure
+	@JOBS=$(JOBS) scripts/build-manual "$(BUILD)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log
