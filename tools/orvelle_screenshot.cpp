@@ -1,6 +1,7 @@
 // Renders the real product editor of a real processor into PNG files, as a user would see it.
 #include "OrvelleEditor.h"
 #include "OrvelleProcessor.h"
+#include "common/QuietXErrors.h"
 
 #include <cmath>
 #include <functional>
@@ -27,6 +28,68 @@ void processTone (KLV::OrvelleProcessor& processor, float amplitude, double seco
     }
 }
 
+bool writePng (const juce::File& file, const juce::Image& image)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    const bool written = out.openedOk() && png.writeImageToStream (image, out);
+    std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << " (" << image.getWidth()
+              << " x " << image.getHeight() << ")\n";
+    return written;
+}
+
+/** The editor on screen with its settings menu open from the gear, as the user sees it. */
+bool shootMenu (const juce::File& file)
+{
+    KLV::OrvelleProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    processTone (processor, 0.0f, 0.1);
+
+    KLV::OrvelleEditor editor (processor);
+    editor.setTopLeftPosition (0, 0);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true);
+    editor.refreshMeters();
+
+    const auto gear = editor.localAreaToGlobal (juce::Rectangle<int> (editor.getWidth() - 29, editor.getHeight() - 29, 29, 29));
+    editor.getMenu().createPopup().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (gear));
+
+    // Once the menu window is up, photograph it over the editor and leave the message loop.
+    bool written = false;
+    juce::Timer::callAfterDelay (150, [&] {
+        juce::Component* popup = nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &editor && c->isVisible())
+                popup = c;
+
+        if (popup != nullptr)
+        {
+            const auto menuArea = popup->getScreenBounds();
+            const auto canvas = editor.getScreenBounds().getUnion (menuArea);
+            juce::Image image (juce::Image::RGB, canvas.getWidth(), canvas.getHeight(), true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (juce::Colours::black);
+                g.drawImageAt (editor.createComponentSnapshot (editor.getLocalBounds()),
+                               editor.getScreenX() - canvas.getX(), editor.getScreenY() - canvas.getY());
+                g.drawImageAt (popup->createComponentSnapshot (popup->getLocalBounds()),
+                               menuArea.getX() - canvas.getX(), menuArea.getY() - canvas.getY());
+            }
+            written = writePng (file, image);
+        }
+        else
+        {
+            std::cout << "could not open the settings menu for " << file.getFullPathName() << "\n";
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return written;
+}
+
 bool shoot (const juce::File& file, float scale, const std::function<void (KLV::OrvelleProcessor&)>& setUp,
             const std::function<void (KLV::OrvelleEditor&)>& arrange = nullptr)
 {
@@ -40,19 +103,13 @@ bool shoot (const juce::File& file, float scale, const std::function<void (KLV::
     if (arrange != nullptr)
         arrange (editor);
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    const bool written = out.openedOk() && png.writeImageToStream (image, out);
-    std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << " (" << image.getWidth()
-              << " x " << image.getHeight() << ")\n";
-    return written;
+    return writePng (file, editor.createComponentSnapshot (editor.getLocalBounds(), true, scale));
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    KLV::Testing::ignoreXErrorsAsApplicationsDo();
     juce::ScopedJuceInitialiser_GUI gui;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "docs"));
     folder.createDirectory();
@@ -70,5 +127,6 @@ int main (int argc, char** argv)
     ok &= shoot (folder.getChildFile ("editor-power-off.png"), 1.0f, powerOff);
     ok &= shoot (folder.getChildFile ("editor-about.png"), 1.0f, defaults, [] (KLV::OrvelleEditor& e) { e.showAbout(); });
     ok &= shoot (folder.getChildFile ("editor-default-scale2.png"), 2.0f, defaults);
+    ok &= shootMenu (folder.getChildFile ("editor-settings-menu.png"));
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "../common/QuietXErrors.h"
+#include "../../tools/common/QuietXErrors.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "../common/QuietXErrors.h"
+#include "../../tools/common/QuietXErrors.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
