@@ -5,7 +5,7 @@ CONFIG   ?= Release
 JOBS     ?= $(shell nproc)
 ARTEFACTS = $(BUILD)/product/Orvelle_artefacts/$(CONFIG)
 
-.PHONY: all bootstrap configure build install run test bench screenshot artwork manual clean
+.PHONY: all bootstrap configure build install run test validate bench screenshot artwork manual clean
 
 all: build
 
@@ -27,6 +27,11 @@ run: install
 
 test: build
 	@scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# The standard plug-in validators on the built bundles: make validate VALIDATORS=/path/to/validators
+validate: build
+	@test -n "$(VALIDATORS)" || { echo "make validate: point VALIDATORS= at the validators' folder"; exit 2; }
+	@scripts/validate-bundles "$(VALIDATORS)" "$(BUILD)"
 
 bench: build
 	@scripts/with-display $(BUILD)/bench/orvelle_bench --benchmark_counters_tabular=true
