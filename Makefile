@@ -1,11 +1,19 @@
 # Orvelle: `make run` builds every format, installs them where hosts look and runs the main
 # job; `make test` builds and runs the whole suite. Both install what is missing first.
+# `make validate VALIDATORS=DIR` runs the standard validators kept in DIR on the built bundles.
+# `make sanitize`, `make fuzz` and `make soak` are the longer proofs (README, development).
 BUILD    ?= build
 CONFIG   ?= Release
 JOBS     ?= $(shell nproc)
 ARTEFACTS = $(BUILD)/product/Orvelle_artefacts/$(CONFIG)
+VALIDATORS ?=
+# Repeats of the validators' editor-whilst-processing run. With 20 the whole validation took
+# 2.5 minutes on the 2-core build machine; each further repeat adds about 3 s per format.
+VALIDATE_REPEAT ?= 50
+FUZZ_SECONDS ?= 120
+SOAK_SECONDS ?= 3600
 
-.PHONY: all bootstrap configure build install run test bench artwork clean
+.PHONY: all bootstrap configure build install run test validate sanitize fuzz soak bench artwork clean
 
 all: build
 
@@ -28,6 +36,20 @@ run: install
 test: build
 	@scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+validate: build
+	@test -n "$(VALIDATORS)" || { echo "make validate: point VALIDATORS= at the folder holding 'validate'" >&2; exit 2; }
+	"$(VALIDATORS)/validate" --repeat $(VALIDATE_REPEAT) "$(ARTEFACTS)/VST3/Orvelle.vst3" "$(ARTEFACTS)/LV2/Orvelle.lv2"
+
+sanitize:
+	@JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" scripts/sanitize
+
+fuzz:
+	@JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" scripts/fuzz $(FUZZ_SECONDS)
+
+soak: configure
+	cmake --build $(BUILD) --config $(CONFIG) --target orvelle_soak -j$(JOBS)
+	$(BUILD)/tools/orvelle_soak --seconds $(SOAK_SECONDS)
+
 bench: build
 	$(BUILD)/bench/orvelle_bench --benchmark_counters_tabular=true
 
@@ -35,4 +57,4 @@ artwork:
 	tools/artwork/generate
 
 clean:
-	rm -rf $(BUILD) $(BUILD).configure.log
+	rm -rf $(BUILD) $(BUILD).configure.log build-asan build-tsan build-*.configure.log
