@@ -97,7 +97,8 @@ private:
     void registerParameter (int index, const juce::String& name, float defaultValue);
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
 
-    bool ignoreNextProgramChange = true;
+    // Cleared by the audio thread at every block, read and set by the message thread.
+    std::atomic<bool> ignoreNextProgramChange { true };
     bool forceParameterUpdate = false;
     std::array<juce::String, maxHostMeters> hostMeterIds;
     std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeters {};
