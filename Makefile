@@ -1,11 +1,19 @@
 # Orvelle: `make run` builds every format, installs them where hosts look and runs the main
 # job; `make test` builds and runs the whole suite. Both install what is missing first.
+# `make validate VALIDATORS=DIR` runs the standard validators kept in DIR on the built bundles.
+# `make sanitize`, `make fuzz` and `make soak` are the longer proofs (README, development).
 BUILD    ?= build
 CONFIG   ?= Release
 JOBS     ?= $(shell nproc)
 ARTEFACTS = $(BUILD)/product/Orvelle_artefacts/$(CONFIG)
+VALIDATORS ?=
+# Repeats of the validators' editor-whilst-processing run. With 20 the whole validation took
+# 2.5 minutes on the 2-core build machine; each further repeat adds about 3 s per format.
+VALIDATE_REPEAT ?= 50
+FUZZ_SECONDS ?= 120
+SOAK_SECONDS ?= 3600
 
-.PHONY: all bootstrap configure build install run test validate bench screenshot artwork manual clean
+.PHONY: all bootstrap configure build install run test validate sanitize fuzz soak bench screenshot artwork manual clean
 
 all: build
 
@@ -30,8 +38,18 @@ test: build
 
 # The standard plug-in validators on the built bundles: make validate VALIDATORS=/path/to/validators
 validate: build
-	@test -n "$(VALIDATORS)" || { echo "make validate: point VALIDATORS= at the validators' folder"; exit 2; }
-	@scripts/validate-bundles "$(VALIDATORS)" "$(BUILD)"
+	@test -n "$(VALIDATORS)" || { echo "make validate: point VALIDATORS= at the folder holding 'validate'" >&2; exit 2; }
+	@VALIDATE_REPEAT=$(VALIDATE_REPEAT) scripts/validate-bundles "$(VALIDATORS)" "$(BUILD)"
+
+sanitize:
+	@JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" scripts/sanitize
+
+fuzz:
+	@JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" scripts/fuzz $(FUZZ_SECONDS)
+
+soak: configure
+	cmake --build $(BUILD) --config $(CONFIG) --target orvelle_soak -j$(JOBS)
+	$(BUILD)/tools/orvelle_soak --seconds $(SOAK_SECONDS)
 
 bench: build
 	@scripts/with-display $(BUILD)/bench/orvelle_bench --benchmark_counters_tabular=true
@@ -50,4 +68,4 @@ manual: configure
 	@JOBS=$(JOBS) scripts/build-manual "$(BUILD)"
 
 clean:
-	rm -rf $(BUILD) $(BUILD).configure.log
+	rm -rf $(BUILD) $(BUILD).configure.log build-asan build-tsan build-*.configure.log

@@ -1,0 +1,93 @@
+#pragma once
+
+// A host that saves and restores the state of a built bundle, and the tools to damage that
+// state: where the plug-in's own part sits in what each format's host saves, how the format's
+// wrapper cuts it out, a seeded mutator and a reference reader that says whether the plug-in
+// can accept a state at all.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvelle::host
+{
+struct FormatCase
+{
+    const char* name;
+    const char* bundle;
+    std::function<juce::AudioPluginFormat*()> create;
+
+    /** The part of a host's saved state that the format hands the plug-in's wrapper. */
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& hostState)> payloadOf;
+    /** The host's saved state with that part replaced. */
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& payload)> withPayload;
+    /** What the wrapper passes on to the plug-in for a payload, if anything. */
+    std::function<std::optional<juce::MemoryBlock> (const juce::MemoryBlock& payload)> pluginStateOf;
+};
+
+extern const FormatCase formatCases[2];
+
+void PrintTo (const FormatCase& format, std::ostream* os);
+
+/** The VST3 wrapper ends its part with a private section, its size (8 bytes) and a marker. */
+constexpr size_t privateDataMarkerSize = 15;
+constexpr size_t privateDataTrailerSize = privateDataMarkerSize + sizeof (juce::uint64);
+bool hasPrivateDataMarker (const juce::MemoryBlock& payload);
+juce::MemoryBlock withPrivateDataSize (const juce::MemoryBlock& payload, juce::uint64 size);
+
+/** Whether the plug-in's state reader can accept a state: its XML parses, has the state's root
+    and every stored value is a finite decimal number. */
+bool pluginAccepts (const juce::MemoryBlock& pluginState);
+
+/** One to three random damages; for a payload with the private-data marker, half the time also
+    a corrupted size word in front of the marker. */
+juce::MemoryBlock mutate (const juce::MemoryBlock& payload, std::mt19937& random);
+
+std::string toHex (const juce::MemoryBlock& block);
+
+/** The plug-in's own settings, normalised, in the order it creates them. */
+extern const char* const settingNames[5];
+bool settingsMatch (const std::vector<float>& actual, const std::vector<float>& expected);
+void expectSettings (const std::vector<float>& actual, const std::vector<float>& expected);
+
+/** A prepared instance of a built bundle on the message thread, as a DAW holds it. */
+class StateHost
+{
+public:
+    explicit StateHost (const FormatCase& format);
+
+    bool isLoaded() const noexcept { return plugin != nullptr; }
+    const juce::String& error() const noexcept { return loadError; }
+
+    void applySettings (const std::vector<float>& values);
+    std::vector<float> settings() const;
+
+    juce::MemoryBlock saveState();
+    void load (const juce::MemoryBlock& state);
+    /** Loads a state and keeps the host running until the settings show it (or 2 s passed). */
+    bool loadAndSettleTo (const juce::MemoryBlock& state, const std::vector<float>& expected);
+
+    /** A few audio callbacks and message-loop turns: long enough for a loaded state to show. */
+    void settle();
+
+    juce::MemoryBlock payloadOf (const juce::MemoryBlock& state) const { return format.payloadOf (state); }
+    juce::MemoryBlock withPayload (const juce::MemoryBlock& state, const juce::MemoryBlock& payload) const
+    {
+        return format.withPayload (state, payload);
+    }
+
+private:
+    bool settleUntilSettingsAre (const std::vector<float>& expected);
+    juce::AudioProcessorParameter* parameter (const juce::String& name) const;
+
+    const FormatCase& format;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::String loadError;
+};
+} // namespace orvelle::host
