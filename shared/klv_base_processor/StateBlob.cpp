@@ -6,6 +6,11 @@ namespace KLV
 {
 namespace
 {
+    // More digits than any value we write, and few enough that the framework's decimal reader
+    // (which the value tree uses too) never overflows its counters on them.
+    constexpr int maxMantissaDigits = 40;
+    constexpr int maxExponentDigits = 4;
+
     bool isFiniteDecimalNumber (const juce::String& text)
     {
         const auto trimmed = text.trim();
@@ -20,7 +25,7 @@ namespace
             ++p;
             while (p.isDigit()) { ++p; ++mantissaDigits; }
         }
-        if (mantissaDigits == 0)
+        if (mantissaDigits == 0 || mantissaDigits > maxMantissaDigits)
             return false;
 
         if (*p == 'e' || *p == 'E')
@@ -30,7 +35,7 @@ namespace
                 ++p;
             int exponentDigits = 0;
             while (p.isDigit()) { ++p; ++exponentDigits; }
-            if (exponentDigits == 0)
+            if (exponentDigits == 0 || exponentDigits > maxExponentDigits)
                 return false;
         }
 

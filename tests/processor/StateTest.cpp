@@ -138,6 +138,8 @@ TEST_F (State, MalformedBlobsChangeNothing)
         blobWithText (R"(<OK><PARAM id="Gain" value="inf"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="1e999"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="abc"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="1e0000000000000000009"/></OK>)"),
+        blobWithText ("<OK><PARAM id=\"Gain\" value=\"0." + juce::String::repeatedString ("1", 200) + "\"/></OK>"),
     };
     for (const auto& blob : blobs)
     {
