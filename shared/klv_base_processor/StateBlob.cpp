@@ -42,6 +42,19 @@ namespace
         return p.isEmpty() && std::isfinite (trimmed.getDoubleValue());
     }
 
+    /** The framework's UTF-8 reader can step past the end of text that is not valid UTF-8 (a
+        run of 0xff bytes, say), so the text is checked before it is parsed, over the same span
+        the framework reads: from byte 8, the stated length or what there is, whichever is less. */
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8)
+            return true; // too short to hold text at all; the framework's reader refuses it
+
+        const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const int length = juce::jmin (sizeInBytes - 8, stated);
+        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+    }
+
     bool knownValuesAreNumbers (const juce::XmlElement& root, const juce::StringArray& knownIds)
     {
         for (auto* child : root.getChildIterator())
@@ -62,7 +75,7 @@ void writeStateBlob (const juce::ValueTree& tree, juce::MemoryBlock& destination
 juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Identifier& rootType,
                                const juce::StringArray& knownIds)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! holdsValidText (data, sizeInBytes))
         return {};
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -234,3 +234,23 @@ TEST_F (State, UnknownParametersMayHoldAnything)
     restore (blobWithText (R"(<OK><PARAM id="Gain" value="0.2"/><PARAM id="Mode" value="fast"/></OK>)"));
     EXPECT_EQ (text ("Gain"), "9.00");
 }
+
+TEST_F (State, TextThatIsNotUtf8IsRefusedBeforeItIsParsed)
+{
+    // The framework's UTF-8 reader can run past the end of such text; a blob holding it is
+    // malformed, even where the bad bytes sit in a parameter we do not know.
+    restore (blobWithText (fullState));
+    const auto before = parameterValues (processor);
+
+    const std::string text = "<OK><PARAM id=\"Gain\" value=\"0.5\"/><PARAM id=\"Future\" value=\"\xff\xff\xff\xff\"/></OK>";
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+
+    restore (blob);
+    EXPECT_EQ (parameterValues (processor), before);
+}
