@@ -43,8 +43,9 @@ namespace
     }
 
     /** The framework's UTF-8 reader can step past the end of text that is not valid UTF-8 (a
-        run of 0xff bytes, say), so the text is checked before it is parsed, over the same span
-        the framework reads: from byte 8, the stated length or what there is, whichever is less. */
+        run of 0xff bytes, say), and its XML reader can hang on some text, so the text is checked
+        before it is parsed, over the same span the framework reads: from byte 8, the stated
+        length or what there is, whichever is less. */
     bool holdsValidText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8)
@@ -52,7 +53,19 @@ namespace
 
         const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const int length = juce::jmin (sizeInBytes - 8, stated);
-        return length <= 0 || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+        if (length <= 0)
+            return true;
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        // The framework's XML reader never returns from a processing instruction inside an
+        // element; the only one our text holds is the declaration at its start.
+        for (int i = 1; i + 1 < length && text[i] != 0; ++i)
+            if (text[i] == '<' && text[i + 1] == '?')
+                return false;
+        return true;
     }
 
     bool knownValuesAreNumbers (const juce::XmlElement& root, const juce::StringArray& knownIds)
