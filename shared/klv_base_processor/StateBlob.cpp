@@ -42,6 +42,25 @@ namespace
         return p.isEmpty() && std::isfinite (trimmed.getDoubleValue());
     }
 
+    /** True when the text up to its first zero byte (or `length` bytes) is well-formed UTF-8:
+        every lead byte followed by exactly the continuation bytes it announces. (The framework's
+        own check looks only at the value a sequence spells, not at its continuation bytes.) */
+    bool isStrictUtf8 (const unsigned char* text, int length)
+    {
+        for (int i = 0; i < length && text[i] != 0;)
+        {
+            const unsigned char lead = text[i];
+            const int extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
+            if (extra < 0 || i + extra >= length)
+                return false;
+            for (int k = 1; k <= extra; ++k)
+                if ((text[i + k] & 0xc0) != 0x80)
+                    return false;
+            i += extra + 1;
+        }
+        return true;
+    }
+
     /** The framework's UTF-8 reader can step past the end of text that is not valid UTF-8 (a
         run of 0xff bytes, say), and its XML reader can hang on some text, so the text is checked
         before it is parsed, over the same span the framework reads: from byte 8, the stated
@@ -57,7 +76,7 @@ namespace
             return true;
 
         const auto* text = static_cast<const char*> (data) + 8;
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
+        if (! isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), length))
             return false;
 
         // The framework's XML reader never returns from a processing instruction inside an

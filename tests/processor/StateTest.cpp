@@ -242,15 +242,23 @@ TEST_F (State, TextThatIsNotUtf8IsRefusedBeforeItIsParsed)
     restore (blobWithText (fullState));
     const auto before = parameterValues (processor);
 
-    const std::string text = "<OK><PARAM id=\"Gain\" value=\"0.5\"/><PARAM id=\"Future\" value=\"\xff\xff\xff\xff\"/></OK>";
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
+    // Bytes that are never UTF-8, and lead bytes without their continuation bytes.
+    for (const std::string bad : { "\xff\xff\xff\xff", "\xd3\xd3\xd3\xd3", "\xe2\x82" })
+    {
+        const std::string text = "<OK><PARAM id=\"Gain\" value=\"0.5\"/><PARAM id=\"Future\" value=\"" + bad + "\"/></OK>";
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        out.flush();
 
-    restore (blob);
-    EXPECT_EQ (parameterValues (processor), before);
+        restore (blob);
+        EXPECT_EQ (parameterValues (processor), before) << juce::String::toHexString (bad.data(), (int) bad.size());
+    }
+
+    // Text in other scripts, well formed, is fine.
+    restore (blobWithText (juce::String::fromUTF8 ("<OK><PARAM id=\"Gain\" value=\"0.5\"/><PARAM id=\"Zuk\xc3\xbcnftig\" value=\"\xe2\x82\xac\"/></OK>")));
+    EXPECT_EQ (text ("Gain"), "5.00");
 }
