@@ -25,9 +25,9 @@ list_presets ("before any instance")
 
 local track = Session:new_audio_track (2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order,
                                        ARDOUR.TrackMode.Normal, true):front ()
-for _, spec in ipairs ({ { "LV2", lv2Uri, ARDOUR.PluginType.LV2 }, { "VST3", vst3Uid, ARDOUR.PluginType.VST3 } }) do
-	local proc = ARDOUR.LuaAPI.new_plugin (Session, spec[2], spec[3], "")
-	assert (not proc:isnil (), spec[1] .. " not found")
+for _, format in ipairs ({ { "LV2", lv2Uri, ARDOUR.PluginType.LV2 }, { "VST3", vst3Uid, ARDOUR.PluginType.VST3 } }) do
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, format[2], format[3], "")
+	assert (not proc:isnil (), format[1] .. " not found")
 	track:add_processor_by_index (proc, -1, nil, true)
 	local plugin = proc:to_insert ():plugin (0)
 	local found = {}
@@ -35,7 +35,7 @@ for _, spec in ipairs ({ { "LV2", lv2Uri, ARDOUR.PluginType.LV2 }, { "VST3", vst
 		local r = plugin:preset_by_label (name)
 		found[#found + 1] = r and string.format ("%s=%s(load %s)", name, r.uri, tostring (plugin:load_preset (r))) or (name .. "=none")
 	end
-	say ("instance " .. spec[1] .. ": " .. table.concat (found, " "))
+	say ("instance " .. format[1] .. ": " .. table.concat (found, " "))
 end
 
 list_presets ("after an instance of each")
