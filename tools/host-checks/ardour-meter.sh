@@ -31,14 +31,7 @@ else
 fi
 
 # Release builds of Ardour hide the dummy backend unless the user configuration shows it.
-cat > "$home/.config/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-XML
+cp "$here/ardour-config.xml" "$home/.config/ardour7/config"
 
 # The headless session tool only reads Ardour's VST3 scan cache; it never scans by itself.
 # Ardour trusts a cache only when it is newer than the plug-in, so the copy is dated back.

@@ -17,14 +17,7 @@ cp -r "$lv2" "$home/.lv2/"
 cp -r "$vst3" "$home/.vst3/"
 find "$home/.vst3" -exec touch -d '-2 minutes' {} +  # Ardour trusts a scan cache newer than the plug-in
 
-cat > "$home/.config/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-XML
+cp "$here/ardour-config.xml" "$home/.config/ardour7/config"
 
 HOME=$home LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$home/.vst3/$(basename "$vst3")"
 echo "--- Ardour's VST3 scan cache (all it keeps about the plug-in between runs):"
