@@ -11,6 +11,12 @@ namespace
     constexpr int maxMantissaDigits = 40;
     constexpr int maxExponentDigits = 4;
 
+    // The framework's XML reader goes one call deeper for every nested element, so deeply nested
+    // text would use up the caller's stack (on a 128 KiB thread, 1000 levels did). Our state holds
+    // seven elements; text that opens more than this many is refused before it is parsed, which
+    // bounds the nesting whatever the reader makes of the text in between.
+    constexpr int maxOpeningTags = 512;
+
     bool isFiniteDecimalNumber (const juce::String& text)
     {
         const auto trimmed = text.trim();
@@ -81,10 +87,35 @@ namespace
 
         // The framework's XML reader never returns from a processing instruction inside an
         // element; the only one our text holds is the declaration at its start.
-        for (int i = 1; i + 1 < length && text[i] != 0; ++i)
-            if (text[i] == '<' && text[i + 1] == '?')
+        int openingTags = 0;
+        for (int i = 0; i + 1 < length && text[i] != 0; ++i)
+        {
+            if (text[i] != '<')
+                continue;
+            const auto next = text[i + 1];
+            if (next == '?' && i > 0)
                 return false;
+            if (next != '?' && next != '/' && next != '!' && ++openingTags > maxOpeningTags)
+                return false;
+        }
         return true;
+    }
+
+    /** XML allows an attribute name once per element. The framework's reader keeps every
+        copy; asked for an attribute, an element answers with the first, while the value tree
+        made from it keeps the last, so a checked value and a restored one could differ. */
+    bool hasRepeatedAttributes (const juce::XmlElement& element)
+    {
+        const int count = element.getNumAttributes();
+        for (int i = 1; i < count; ++i)
+            for (int k = 0; k < i; ++k)
+                if (element.getAttributeName (i) == element.getAttributeName (k))
+                    return true;
+
+        for (auto* child : element.getChildIterator())
+            if (hasRepeatedAttributes (*child))
+                return true;
+        return false;
     }
 
     bool knownValuesAreNumbers (const juce::XmlElement& root, const juce::StringArray& knownIds)
@@ -111,7 +142,8 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Id
         return {};
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (rootType.toString()) || ! knownValuesAreNumbers (*xml, knownIds))
+    if (xml == nullptr || ! xml->hasTagName (rootType.toString()) || hasRepeatedAttributes (*xml)
+        || ! knownValuesAreNumbers (*xml, knownIds))
         return {};
 
     return juce::ValueTree::fromXml (*xml);

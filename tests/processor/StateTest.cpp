@@ -139,6 +139,8 @@ TEST_F (State, MalformedBlobsChangeNothing)
         blobWithText (R"(<OK><PARAM id="Gain" value="1e999"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="abc"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="1e0000000000000000009"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" value="x"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1"/><Later><Note id="a" id="b"/></Later></OK>)"),
         blobWithText ("<OK><PARAM id=\"Gain\" value=\"0." + juce::String::repeatedString ("1", 200) + "\"/></OK>"),
     };
     for (const auto& blob : blobs)
@@ -148,6 +150,27 @@ TEST_F (State, MalformedBlobsChangeNothing)
     }
     processor.setStateInformation (nullptr, 100);
     EXPECT_EQ (parameterValues (processor), before);
+}
+
+TEST_F (State, DeeplyNestedTextIsRefusedBeforeItIsParsed)
+{
+    // The root and "Gain" open two elements; the rest nest inside an unknown child.
+    const auto withNesting = [] (int levels) {
+        return blobWithText (R"(<OK><PARAM id="Gain" value="0.6"/>)" + juce::String::repeatedString ("<a>", levels)
+                             + juce::String::repeatedString ("</a>", levels) + "</OK>");
+    };
+    restore (blobWithText (fullState));
+    const auto before = parameterValues (processor);
+
+    // Nested this deep, the text used to run the framework's reader off the end of the stack.
+    for (int levels : { 511, 100000 })
+    {
+        restore (withNesting (levels));
+        EXPECT_EQ (parameterValues (processor), before) << levels;
+    }
+
+    restore (withNesting (510));
+    EXPECT_EQ (text ("Gain"), "6.00");
 }
 
 TEST_F (State, LengthBeyondTheDataIsCutAtTheEnd)
