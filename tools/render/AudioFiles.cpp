@@ -19,6 +19,27 @@ namespace
                 chosen = juce::jmax (chosen, depth);
         return chosen;
     }
+
+    /** A header can claim more samples than its file holds (a recording cut short, say); the
+        framework would read the rest as silence. WAV and AIFF keep their samples uncompressed
+        after a header of at least 44 and 54 bytes, so at most this many frames are there. */
+    juce::String limitLengthToFile (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const auto format = reader.getFormatName();
+        const int header = format == "WAV file" ? 44 : format == "AIFF file" ? 54 : -1;
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+        if (header < 0 || bytesPerFrame <= 0)
+            return {};
+
+        const auto held = juce::jmax ((juce::int64) 0, file.getSize() - header) / bytesPerFrame;
+        if (reader.lengthInSamples <= held)
+            return {};
+
+        const auto claimed = reader.lengthInSamples;
+        reader.lengthInSamples = held;
+        return "the input's header claims " + juce::String (claimed) + " samples, the file holds at most "
+             + juce::String (held) + "; those are rendered";
+    }
 } // namespace
 
 AudioFileFormats::AudioFileFormats()
@@ -40,7 +61,8 @@ juce::String AudioFileFormats::knownExtensions()
     return JUCE_USE_FLAC ? ".wav, .aif, .aiff or .flac" : ".wav, .aif or .aiff";
 }
 
-std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce::File& file, juce::String& error,
+                                                                     juce::String* note)
 {
     if (! file.existsAsFile())
     {
@@ -65,6 +87,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce
         error = "cannot read " + quoted (file) + ": its header gives no usable sample rate or length";
         return nullptr;
     }
+
+    const auto limited = limitLengthToFile (*reader, file);
+    if (note != nullptr)
+        *note = limited;
     return reader;
 }
 

@@ -14,8 +14,10 @@ class AudioFileFormats
 public:
     AudioFileFormats();
 
-    /** A reader for a mono or stereo audio file, or null with the reason in `error`. */
-    std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce::String& error);
+    /** A reader for a mono or stereo audio file, or null with the reason in `error`. Its
+        length is what the file holds at most; when the header claimed more, `note` says so. */
+    std::unique_ptr<juce::AudioFormatReader> openInput (const juce::File& file, juce::String& error,
+                                                        juce::String* note = nullptr);
 
     /** The format that a file name's extension asks for, or null. */
     juce::AudioFormat* formatFor (const juce::File& file) const;

@@ -72,7 +72,8 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     summary.output = request.output.getFullPathName();
 
     AudioFileFormats formats;
-    auto reader = formats.openInput (request.input, outcome.error);
+    juce::String lengthNote;
+    auto reader = formats.openInput (request.input, outcome.error, &lengthNote);
     if (reader == nullptr)
         return outcome;
 
@@ -108,7 +109,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
 
     outcome.files.push_back (std::move (audio));
     summary.settings = settingsText (request, processor);
-    juce::StringArray notes { encoding.note, clippingNote (trace, encoding) };
+    juce::StringArray notes { lengthNote, encoding.note, clippingNote (trace, encoding) };
     notes.removeEmptyStrings();
     summary.note = notes.joinIntoString ("; ");
     summary.sampleRate = reader->sampleRate;
