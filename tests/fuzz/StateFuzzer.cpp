@@ -1,13 +1,8 @@
-// libFuzzer target (make fuzz): any bytes as the saved state a host hands back to the processor.
-// Crashes and sanitizer reports end the run; so does a load that leaves a parameter outside its
-// range or a state that does not save and restore to itself. Findings go to
-// tests/fuzz/regressions/state, where the regression test replays them.
+// libFuzzer target (make fuzz): any bytes as the saved state a host hands back to the processor,
+// checked as the replay of kept inputs checks them (StateLoadCheck.h).
 
+#include "FuzzSupport.h"
 #include "StateLoadCheck.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -31,11 +26,6 @@ Fixture& fixture()
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     auto& f = fixture();
-    const auto problem = orvelle::test::checkStateLoad (f.processor, f.defaults, data, size);
-    if (! problem.empty())
-    {
-        std::fprintf (stderr, "state fuzzer: %s\n", problem.c_str());
-        std::abort();
-    }
+    orvelle::fuzz::failOn (orvelle::test::checkStateLoad (f.processor, f.defaults, data, size), "state");
     return 0;
 }

@@ -1,0 +1,32 @@
+// libFuzzer target (make fuzz): any bytes as the per-user settings file an editor reads when it
+// opens, checked as the replay of kept inputs checks them (SettingsLoadCheck.h).
+
+#include "FuzzSupport.h"
+#include "SettingsLoadCheck.h"
+#include "StandInEditor.h"
+
+namespace
+{
+struct Fixture
+{
+    orvelle::fuzz::PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    KLV::OrvelleProcessor processor;
+    KLV::Testing::StandInEditor editor { processor }, otherEditor { processor };
+    KLV::Menu menu { editor }, otherMenu { otherEditor };
+};
+
+// Made once and never destroyed: libFuzzer ends the process itself.
+Fixture& fixture()
+{
+    static auto* instance = new Fixture();
+    return *instance;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
+{
+    auto& f = fixture();
+    orvelle::fuzz::failOn (orvelle::test::checkSettingsLoad (f.menu, f.otherMenu, data, size), "settings");
+    return 0;
+}
