@@ -81,7 +81,11 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 protected:
+    // The framework's editor keeps the same object as its plain processor type; this is the
+    // maker's base, under the name the menu and the preset export read.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     BaseProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     const int footerHeight = 29;
     int baseWidth = 0;
     int baseHeight = 0;
