@@ -1,7 +1,11 @@
 // Every way a render can be refused: a clear message, a non-zero status, and no file changed.
+#include "Interruption.h"
+#include "RenderJob.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace KLV;
 using namespace KLV::Testing;
@@ -133,4 +137,25 @@ TEST_F (RenderErrors, AFailureAfterRenderingLeavesNoPartialFile)
     const auto longName = scratch (juce::String::repeatedString ("r", 246) + ".csv");
     expectRefused ({ inPath, outPath, "--gr-csv", longName.getFullPathName() }, 1, "cannot write");
     EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+}
+
+TEST_F (RenderErrors, AnInterruptionStopsAtTheNextBlockAndWritesNothing)
+{
+    // As Ctrl-C does: every render stops, every temporary file goes, no target changes, and
+    // the status is the shell's for a program ended by that signal.
+    Render::requestInterruption (SIGINT);
+    expectRefused ({ inPath, outPath }, 128 + SIGINT, "interrupted; no file was written");
+    expectRefused ({ "--out-dir", scratch ("existing").getFullPathName(), inPath }, 128 + SIGINT, "interrupted");
+
+    // A render under way reads no further block.
+    Render::RenderRequest request;
+    request.input = in;
+    request.output = scratch ("existing/alone.wav");
+    std::atomic<juce::int64> samplesDone { 0 };
+    const auto outcome = Render::renderFile (request, samplesDone);
+    Render::clearInterruption();
+
+    EXPECT_TRUE (outcome.error.contains ("interrupted")) << outcome.error;
+    EXPECT_EQ (samplesDone.load(), 0);
+    EXPECT_TRUE (runCommand ({ inPath, outPath }).status == 0) << "a cleared interruption still stops renders";
 }

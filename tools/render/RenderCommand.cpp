@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "BatchRunner.h"
+#include "Interruption.h"
 #include "ProgressBar.h"
 
 #include <filesystem>
@@ -178,6 +179,9 @@ namespace
         ProgressBar progress (console.err, console.errIsTerminal && ! options.quiet, totalSamples);
         auto outcomes = renderAll (requests, jobsFor (options), [&] (juce::int64 done) { progress.show (done); });
         progress.finish();
+
+        if (const int signalNumber = interruptionSignal(); signalNumber != 0)
+            return fail (console, { exitInterrupted + signalNumber, "interrupted; no file was written" });
 
         for (const auto& o : outcomes)
             if (! o.succeeded())

@@ -18,7 +18,8 @@ enum ExitStatus
 {
     exitDone = 0,
     exitFileFailed = 1,
-    exitUsage = 2
+    exitUsage = 2,
+    exitInterrupted = 128 // plus the signal's number, as shells report a program a signal ended
 };
 
 /** The whole of orvelle-render, from its arguments (without the program name) to its exit

@@ -1,5 +1,7 @@
 #include "RenderLoop.h"
 
+#include "Interruption.h"
+
 #include <array>
 
 namespace KLV::Render
@@ -79,6 +81,9 @@ juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reade
     {
         const int count = (int) juce::jmin ((juce::int64) settings.blockSize, total - position);
         const int fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, inputLength - position);
+
+        if (interruptionSignal() != 0)
+            return juce::Result::fail ("interrupted");
 
         io.clear();
         if (fromInput > 0 && ! reader.read (io.getArrayOfWritePointers(), numChannels, position, fromInput))

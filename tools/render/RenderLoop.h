@@ -14,7 +14,8 @@ namespace KLV::Render
     track, and writes what comes out. With latency compensation the processor's delay is
     dropped from the front and silence is fed in at the end until the last input sample has
     come out, so the output has the input's length and lines up with it sample for sample.
-    `samplesDone` counts input samples consumed, for a progress display. */
+    `samplesDone` counts input samples consumed, for a progress display. An interruption
+    (Interruption.h) stops it at the next block with a failure. */
 juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
                         const ProcessingSettings& settings, RenderTrace& trace, std::atomic<juce::int64>& samplesDone);
 } // namespace KLV::Render
