@@ -2,9 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+/** libFuzzer's entry point, which each target defines. */
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
 
 namespace orvelle::fuzz
 {

@@ -4,6 +4,8 @@
 #include "FuzzSupport.h"
 #include "RenderInputCheck.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 struct Fixture

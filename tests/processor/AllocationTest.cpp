@@ -28,10 +28,12 @@ void* operator new (std::size_t size) { return countedAllocation (size); }
 void* operator new[] (std::size_t size) { return countedAllocation (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
-#if __cpp_sized_deallocation // compilers without sized deallocation never call these
+// Code built with sized deallocation (the test framework's, say) calls these even where this
+// file's compiler does not declare them.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
 
 namespace
 {

@@ -11,7 +11,7 @@ namespace
     std::atomic<int> requested { 0 };
     static_assert (std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
-    extern "C" void onSignal (int signalNumber) { requestInterruption (signalNumber); }
+    void onSignal (int signalNumber) { requestInterruption (signalNumber); }
 } // namespace
 
 void requestInterruption (int signalNumber) noexcept { requested.store (signalNumber, std::memory_order_relaxed); }
