@@ -9,8 +9,8 @@ namespace KLV
 void writeStateBlob (const juce::ValueTree& tree, juce::MemoryBlock& destination);
 
 /** The tree held by a state blob, or an invalid tree when the blob is malformed: too short,
-    a wrong magic number, a length of 0 or less, text that is not UTF-8 or not XML, text that
-    opens more than 512 elements, a root element that is not `rootType` (ignoring case), an
+    a wrong magic number, a length of 0 or less, text that is not plain (StateText.h) or not
+    XML, a root element that is not `rootType` (ignoring case), an
     element naming one attribute twice, or a "value" of one of the `knownIds` that is not a
     finite decimal number. Children of other IDs may hold anything: they are kept and affect
     nothing, so a state saved by a later version with more parameters still restores here. */

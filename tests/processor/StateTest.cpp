@@ -140,6 +140,18 @@ TEST_F (State, MalformedBlobsChangeNothing)
         blobWithText (R"(<OK><PARAM id="Gain" value="abc"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="1e0000000000000000009"/></OK>)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="0.1" value="x"/></OK>)"),
+        // markup and references the framework's reader mishandles: a document type (whose
+        // entities it expands recursively), comments and character data, references it cannot
+        // take or that are cut short (a hex reference at the very end made it read past the text)
+        blobWithText (R"(<!DOCTYPE OK [<!ENTITY e "&e;">]><OK><PARAM id="Gain" value="0.1"/><a>&e;</a></OK>)"),
+        blobWithText (R"(<OK><!-- note --><PARAM id="Gain" value="0.1"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1"/><![CDATA[x]]></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" note="&nbsp;"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" note="&#x;"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" note="&#x123456789;"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" note="&#12a;"/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1" note="& "/></OK>)"),
+        blobWithText (R"(<OK><PARAM id="Gain" value="0.1"/></OK>&#x)"),
         blobWithText (R"(<OK><PARAM id="Gain" value="0.1"/><Later><Note id="a" id="b"/></Later></OK>)"),
         blobWithText ("<OK><PARAM id=\"Gain\" value=\"0." + juce::String::repeatedString ("1", 200) + "\"/></OK>"),
     };
@@ -253,9 +265,13 @@ TEST_F (State, UnknownParametersMayHoldAnything)
     processor.getStateInformation (saved);
     EXPECT_TRUE (xmlOf (saved).contains (R"(<PARAM id="Future" value="fast"/>)"));
 
+    // Escaped characters, as the writer escapes them, are fine anywhere.
+    restore (blobWithText (R"(<OK><PARAM id="Gain" value="0.7"/><PARAM id="Future" value="a &amp; &lt;b&gt; &quot;&apos; &#x41;&#66;&#xa;"/></OK>)"));
+    EXPECT_EQ (text ("Gain"), "7.00");
+
     // A known parameter with such a value still makes the whole blob count as malformed.
     restore (blobWithText (R"(<OK><PARAM id="Gain" value="0.2"/><PARAM id="Mode" value="fast"/></OK>)"));
-    EXPECT_EQ (text ("Gain"), "9.00");
+    EXPECT_EQ (text ("Gain"), "7.00");
 }
 
 TEST_F (State, TextThatIsNotUtf8IsRefusedBeforeItIsParsed)
