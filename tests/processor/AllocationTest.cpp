@@ -14,24 +14,38 @@ namespace
 std::atomic<long> allocations { 0 };
 thread_local bool watched = false;
 
-void* countedAllocation (std::size_t size)
+void* countedAllocation (std::size_t size) noexcept
 {
     if (watched)
         allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* countedAllocationOrThrow (std::size_t size)
+{
+    if (void* p = countedAllocation (size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
+// Every form that frees with the plain delete is replaced, the non-throwing ones too (the
+// standard library's temporary buffers use them), so nothing allocated one way is freed another.
+
+void* operator new (std::size_t size) { return countedAllocationOrThrow (size); }
+void* operator new[] (std::size_t size) { return countedAllocationOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 // Code built with sized deallocation (the test framework's, say) calls these even where this
 // file's compiler does not declare them.
+#if ! __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
