@@ -10,6 +10,34 @@ namespace
     // not read into memory.
     constexpr juce::int64 largestReadableFile = 64 * 1024;
 
+    // Our file nests one level. The framework's JSON reader goes one call deeper per level, so
+    // a file of nothing but brackets would use up the stack of the host's message thread.
+    constexpr int maxNesting = 32;
+
+    bool nestsAtMost (const juce::String& text, int limit)
+    {
+        int depth = 0;
+        bool inString = false;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (inString)
+            {
+                if (c == '\\' && p[1] != 0)
+                    ++p;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if ((c == '[' || c == '{') && ++depth > limit)
+                return false;
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+        }
+        return true;
+    }
+
     bool ensureFolder (const juce::File& folder)
     {
         if (folder.isDirectory())
@@ -41,7 +69,8 @@ juce::var SettingsFile::read (const juce::File& file)
     if (! stream.openedOk())
         return {};
 
-    return juce::JSON::parse (stream.readEntireStreamAsString());
+    const auto text = stream.readEntireStreamAsString();
+    return nestsAtMost (text, maxNesting) ? juce::JSON::parse (text) : juce::var();
 }
 
 juce::String SettingsFile::stringProperty (const juce::var& parsed, const juce::Identifier& key)

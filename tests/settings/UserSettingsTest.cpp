@@ -115,6 +115,13 @@ TEST_F (UserSettings, LoadingTurnsFileContentIntoPreferences)
         defaults ("not JSON", "knob_mode=circular"),
         defaults ("not text", std::string ("\x00\xff\xfe{", 4)),
         defaults ("huge", R"({"gui_size": "xl"})" + std::string (100000, ' ')),
+        // The framework's JSON reader recurses once per level: a file of brackets crashed it.
+        defaults ("nested deeper than any file of ours", std::string (60000, '[')),
+        defaults ("nested one level too deep", R"({"gui_size": "l", "x": )" + std::string (32, '[') + std::string (32, ']') + "}"),
+        { "nested as deep as allowed", R"({"gui_size": "l", "x": )" + std::string (31, '[') + std::string (31, ']') + "}",
+          Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
+        { "brackets inside text", R"({"gui_size": "l", "x": "\")" + std::string (40, '[') + R"(\\"})",
+          Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
     };
 
     for (const auto& c : cases)
