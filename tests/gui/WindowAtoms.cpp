@@ -27,12 +27,15 @@ struct WindowManagerAtoms
         if (openDisplay == nullptr || internAtom == nullptr)
             return;
 
-        if (void* display = openDisplay (nullptr))
+        display = openDisplay (nullptr);
+        if (display != nullptr)
             for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                                       "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
                                       "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
                 internAtom (display, name, 0);
     }
+
+    void* display = nullptr; // held for the whole run, and reachable, so not a leak
 };
 
 const WindowManagerAtoms atoms;
