@@ -21,6 +21,15 @@ inline void failOn (const std::string& problem, const char* target)
     std::abort();
 }
 
+/** The target's fixture, made at the first input and never destroyed: libFuzzer ends the
+    process itself. */
+template <typename Fixture>
+Fixture& fixture()
+{
+    static auto* instance = new Fixture();
+    return *instance;
+}
+
 /** A home folder of this process's own, made before the framework starts, so the per-user
     files a target reads and writes never touch the user's. */
 struct PrivateHome

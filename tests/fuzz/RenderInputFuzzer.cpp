@@ -13,18 +13,11 @@ struct Fixture
     orvelle::fuzz::PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
 };
-
-// Made once and never destroyed: libFuzzer ends the process itself.
-Fixture& fixture()
-{
-    static auto* instance = new Fixture();
-    return *instance;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    const juce::File folder (juce::String (fixture().home.folder));
+    const juce::File folder (juce::String (orvelle::fuzz::fixture<Fixture>().home.folder));
     orvelle::fuzz::failOn (orvelle::test::checkRenderInput (folder, data, size), "render_input");
     return 0;
 }

@@ -15,18 +15,11 @@ struct Fixture
     KLV::Testing::StandInEditor editor { processor }, otherEditor { processor };
     KLV::Menu menu { editor }, otherMenu { otherEditor };
 };
-
-// Made once and never destroyed: libFuzzer ends the process itself.
-Fixture& fixture()
-{
-    static auto* instance = new Fixture();
-    return *instance;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto& f = fixture();
+    auto& f = orvelle::fuzz::fixture<Fixture>();
     orvelle::fuzz::failOn (orvelle::test::checkSettingsLoad (f.menu, f.otherMenu, data, size), "settings");
     return 0;
 }

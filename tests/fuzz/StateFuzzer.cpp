@@ -14,18 +14,11 @@ struct Fixture
 
     Fixture() { processor.getStateInformation (defaults); }
 };
-
-// Made once and never destroyed: libFuzzer ends the process itself.
-Fixture& fixture()
-{
-    static auto* instance = new Fixture();
-    return *instance;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto& f = fixture();
+    auto& f = orvelle::fuzz::fixture<Fixture>();
     orvelle::fuzz::failOn (orvelle::test::checkStateLoad (f.processor, f.defaults, data, size), "state");
     return 0;
 }
