@@ -10,17 +10,25 @@ namespace
     // not read into memory.
     constexpr juce::int64 largestReadableFile = 64 * 1024;
 
-    // Our file nests one level. The framework's JSON reader goes one call deeper per level, so
-    // a file of nothing but brackets would use up the stack of the host's message thread.
+    // Our file nests one level and holds only text. The framework's JSON reader goes one call
+    // deeper per level, so a file of nothing but brackets would use up the stack of the host's
+    // message thread, and its number reader overflows on long runs of digits.
     constexpr int maxNesting = 32;
+    constexpr int maxDigitsInARow = 9;
 
-    bool nestsAtMost (const juce::String& text, int limit)
+    /** True when the text, outside its strings, nests at most `maxNesting` levels and holds no
+        run of more than `maxDigitsInARow` digits. */
+    bool isPlainJson (const juce::String& text)
     {
-        int depth = 0;
+        int depth = 0, digitsInARow = 0;
         bool inString = false;
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
+            digitsInARow = ! inString && c >= '0' && c <= '9' ? digitsInARow + 1 : 0;
+            if (digitsInARow > maxDigitsInARow)
+                return false;
+
             if (inString)
             {
                 if (c == '\\' && p[1] != 0)
@@ -30,7 +38,7 @@ namespace
             }
             else if (c == '"')
                 inString = true;
-            else if ((c == '[' || c == '{') && ++depth > limit)
+            else if ((c == '[' || c == '{') && ++depth > maxNesting)
                 return false;
             else if ((c == ']' || c == '}') && depth > 0)
                 --depth;
@@ -70,7 +78,7 @@ juce::var SettingsFile::read (const juce::File& file)
         return {};
 
     const auto text = stream.readEntireStreamAsString();
-    return nestsAtMost (text, maxNesting) ? juce::JSON::parse (text) : juce::var();
+    return isPlainJson (text) ? juce::JSON::parse (text) : juce::var();
 }
 
 juce::String SettingsFile::stringProperty (const juce::var& parsed, const juce::Identifier& key)

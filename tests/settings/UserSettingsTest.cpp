@@ -120,6 +120,13 @@ TEST_F (UserSettings, LoadingTurnsFileContentIntoPreferences)
         defaults ("nested one level too deep", R"({"gui_size": "l", "x": )" + std::string (32, '[') + std::string (32, ']') + "}"),
         { "nested as deep as allowed", R"({"gui_size": "l", "x": )" + std::string (31, '[') + std::string (31, ']') + "}",
           Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
+        // ... and its number reader overflowed on long runs of digits
+        defaults ("a number longer than any file of ours", R"({"gui_size": "l", "x": 12345678901})"),
+        defaults ("an exponent longer than any file of ours", R"({"gui_size": "l", "x": 1e1234567890})"),
+        { "numbers as long as allowed", R"({"gui_size": "l", "x": [123456789, 1.123456789e123456789]})",
+          Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
+        { "digits inside text", R"({"gui_size": "l", "x": "12345678901234567890"})",
+          Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
         { "brackets inside text", R"({"gui_size": "l", "x": "\")" + std::string (40, '[') + R"(\\"})",
           Menu::knobModeLinear, Menu::sensitivityNormal, Menu::uiSizeL, linear, 215, 1.1f },
     };
