@@ -1,5 +1,7 @@
 #include "StateText.h"
 
+#include "Utf8.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -12,24 +14,6 @@ namespace
     // elements; counting every opening tag bounds the nesting whatever the reader makes of the
     // text in between.
     constexpr int maxOpeningTags = 512;
-
-    /** The framework's own check looks only at the value a sequence spells, not at its
-        continuation bytes, and its reader then steps past the end of the text. */
-    bool isStrictUtf8 (const unsigned char* text, int length)
-    {
-        for (int i = 0; i < length && text[i] != 0;)
-        {
-            const unsigned char lead = text[i];
-            const int extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1 : lead >= 0xe0 && lead < 0xf0 ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : -1;
-            if (extra < 0 || i + extra >= length)
-                return false;
-            for (int k = 1; k <= extra; ++k)
-                if ((text[i + k] & 0xc0) != 0x80)
-                    return false;
-            i += extra + 1;
-        }
-        return true;
-    }
 
     bool isMarkupPlain (const char* text, int length)
     {
@@ -98,7 +82,7 @@ namespace
 
 bool isPlainStateText (const char* text, int length)
 {
-    return isStrictUtf8 (reinterpret_cast<const unsigned char*> (text), length) && isMarkupPlain (text, length)
+    return isStrictUtf8 (text, length) && isMarkupPlain (text, length)
         && referencesAreTerminated (text, length);
 }
 } // namespace KLV

@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "RenderOptions.h"
 
 #include <gtest/gtest.h>
@@ -56,4 +57,24 @@ TEST (RenderOptions, HelpNeedsNoFiles)
     EXPECT_TRUE (parsed.error.isEmpty());
     EXPECT_TRUE (parsed.options.help);
     EXPECT_TRUE (usageText().contains ("--out-dir DIR"));
+}
+
+TEST (RenderOptions, ArgumentsThatAreNotUtf8AreRefusedByNumber)
+{
+    const char* utf8[] = { "orvelle-render", "M\xc3\xbcller.wav", "out.wav" };
+    auto line = readCommandLine (3, utf8);
+    EXPECT_EQ (line.error, "");
+    ASSERT_EQ (line.arguments.size(), 2);
+    EXPECT_EQ (line.arguments[0], juce::String::fromUTF8 ("M\xc3\xbcller.wav"));
+    EXPECT_EQ (line.arguments[1], "out.wav");
+
+    // The same name in Latin-1 (the framework's conversion wrote past its buffer on it), and a
+    // lead byte without its continuation bytes.
+    for (const char* name : { "M\xfcller.wav", "in\xe2\x82.wav" })
+    {
+        const char* other[] = { "orvelle-render", "in.wav", name };
+        line = readCommandLine (3, other);
+        EXPECT_TRUE (line.error.startsWith ("argument 2 is not UTF-8 text")) << line.error;
+        EXPECT_TRUE (line.arguments.isEmpty());
+    }
 }

@@ -1,31 +1,31 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "RenderOptions.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvelle::test
 {
-/** The pieces of `data` between zero bytes, each turned into text as orvelle-render's main
-    turns an argument. */
+/** The pieces of `data` between zero bytes, each read as orvelle-render's main reads an
+    argument; an empty list when main would refuse them. */
 inline juce::StringArray argumentsFrom (const std::uint8_t* data, size_t size)
 {
-    juce::StringArray arguments;
-    std::string piece;
-    for (size_t i = 0; i <= size; ++i)
+    std::vector<std::string> pieces (1);
+    for (size_t i = 0; i < size; ++i)
     {
-        if (i == size || data[i] == 0)
-        {
-            arguments.add (juce::String::fromUTF8 (piece.c_str()));
-            piece.clear();
-        }
+        if (data[i] == 0)
+            pieces.emplace_back();
         else
-        {
-            piece.push_back ((char) data[i]);
-        }
+            pieces.back().push_back ((char) data[i]);
     }
-    return arguments;
+
+    std::vector<const char*> argv { "orvelle-render" };
+    for (const auto& piece : pieces)
+        argv.push_back (piece.c_str());
+    return KLV::Render::readCommandLine ((int) argv.size(), argv.data()).arguments;
 }
 
 /** Parses `data` as a command line (arguments between zero bytes) and answers what is wrong,
@@ -34,7 +34,10 @@ inline juce::StringArray argumentsFrom (const std::uint8_t* data, size_t size)
 inline std::string checkRenderArguments (const std::uint8_t* data, size_t size)
 {
     using KLV::Render::ProcessingSettings;
-    const auto parsed = KLV::Render::parseOptions (argumentsFrom (data, size));
+    const auto arguments = argumentsFrom (data, size);
+    if (arguments.isEmpty())
+        return {};
+    const auto parsed = KLV::Render::parseOptions (arguments);
     if (parsed.error.isNotEmpty())
         return {};
 

@@ -1,5 +1,6 @@
 // orvelle-render: audio files through the Orvelle processor, offline, as fast as the machine
 // allows. Everything it does is in RenderCommand; this only connects it to the terminal.
+#include "CommandLine.h"
 #include "Interruption.h"
 #include "RenderCommand.h"
 
@@ -14,11 +15,14 @@ int main (int argc, char* argv[])
     // does in a host; nothing here runs its loop.
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    const auto line = KLV::Render::readCommandLine (argc, argv);
+    if (line.error.isNotEmpty())
+    {
+        std::cerr << "orvelle-render: " << line.error << "\n";
+        return KLV::Render::exitUsage;
+    }
 
     KLV::Render::interruptOnSignals();
     KLV::Render::Console console { std::cout, std::cerr, isatty (STDERR_FILENO) != 0 };
-    return KLV::Render::runRenderCommand (arguments, console);
+    return KLV::Render::runRenderCommand (line.arguments, console);
 }
