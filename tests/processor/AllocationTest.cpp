@@ -14,14 +14,14 @@ namespace
 std::atomic<long> allocations { 0 };
 thread_local bool watched = false;
 
-void* countedAllocation (std::size_t size) noexcept
+[[maybe_unused]] void* countedAllocation (std::size_t size) noexcept
 {
     if (watched)
         allocations.fetch_add (1, std::memory_order_relaxed);
     return std::malloc (size == 0 ? 1 : size);
 }
 
-void* countedAllocationOrThrow (std::size_t size)
+[[maybe_unused]] void* countedAllocationOrThrow (std::size_t size)
 {
     if (void* p = countedAllocation (size))
         return p;
@@ -29,6 +29,17 @@ void* countedAllocationOrThrow (std::size_t size)
 }
 } // namespace
 
+// ThreadSanitizer's runtime defines these itself; under it the count is not taken.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define ORVELLE_COUNTS_ALLOCATIONS 0
+ #endif
+#endif
+#ifndef ORVELLE_COUNTS_ALLOCATIONS
+ #define ORVELLE_COUNTS_ALLOCATIONS 1
+#endif
+
+#if ORVELLE_COUNTS_ALLOCATIONS
 // Every form that frees with the plain delete is replaced, the non-throwing ones too (the
 // standard library's temporary buffers use them), so nothing allocated one way is freed another.
 
@@ -48,6 +59,7 @@ void operator delete[] (void* p, std::size_t) noexcept;
 #endif
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 namespace
 {
@@ -80,6 +92,9 @@ long allocationsWhileProcessing (KLV::OrvelleProcessor& processor, int blockSize
 
 TEST (Allocation, ProcessingAndBypassAllocateNothing)
 {
+    if (! ORVELLE_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "ThreadSanitizer owns operator new";
+
     for (double rate : { 44100.0, 96000.0, 192000.0 })
     {
         for (int blockSize : { 1, 7, 512, 4096 })
