@@ -32,6 +32,10 @@ protected:
         juce::AudioBuffer<float> surround (6, 100);
         surround.clear();
         writeAudio (scratch ("surround.wav"), surround, rate, 16);
+        juce::AudioBuffer<float> mono (1, 100);
+        mono.clear();
+        writeAudio (scratch ("slow.wav"), mono, 7999.0, 16);
+        writeAudio (scratch ("fast.aif"), mono, 768001.0, 16);
     }
 
     /** Runs the command and checks that it failed as expected and changed nothing. */
@@ -54,6 +58,17 @@ TEST_F (RenderErrors, UnreadableOrUnsupportedInput)
     expectRefused ({ scratch ("notes.txt").getFullPathName(), o }, 1, "notes.txt': not a WAV");
     expectRefused ({ scratch ("existing").getFullPathName(), o }, 1, "it is a folder");
     expectRefused ({ scratch ("surround.wav").getFullPathName(), o }, 1, "has 6 channels; only mono and stereo");
+    expectRefused ({ scratch ("slow.wav").getFullPathName(), o }, 1, "slow.wav' has a sample rate of 7999 Hz; files from 8000 to 768000 Hz");
+    expectRefused ({ scratch ("fast.aif").getFullPathName(), o }, 1, "has a sample rate of 768001 Hz");
+
+    // The ends of the range render.
+    for (double edge : { 8000.0, 768000.0 })
+    {
+        juce::AudioBuffer<float> mono (1, 100);
+        mono.clear();
+        writeAudio (scratch ("edge.wav"), mono, edge, 16);
+        EXPECT_EQ (runCommand ({ scratch ("edge.wav").getFullPathName(), scratch ("edge-out.wav").getFullPathName() }).status, 0) << edge;
+    }
 }
 
 TEST_F (RenderErrors, OutputThatCannotBeWritten)

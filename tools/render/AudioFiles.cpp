@@ -6,6 +6,12 @@ namespace
 {
     constexpr int floatBits = 32;
 
+    // The processor's filters are designed for audio rates: below 8 kHz its side chain's band
+    // limit passes the Nyquist frequency even when oversampled, and nothing records above
+    // 768 kHz (a header claiming more, 10 GHz say, is damaged; no WAV header can hold it).
+    constexpr double lowestSampleRate = 8000.0;
+    constexpr double highestSampleRate = 768000.0;
+
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     int nearestDepthAtLeast (const juce::Array<int>& depths, int wanted)
@@ -85,6 +91,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce
     if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
     {
         error = "cannot read " + quoted (file) + ": its header gives no usable sample rate or length";
+        return nullptr;
+    }
+    if (reader->sampleRate < lowestSampleRate || reader->sampleRate > highestSampleRate)
+    {
+        error = quoted (file) + " has a sample rate of " + juce::String (reader->sampleRate) + " Hz; files from "
+              + juce::String (lowestSampleRate) + " to " + juce::String (highestSampleRate) + " Hz can be rendered";
         return nullptr;
     }
 
