@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace KLV;
@@ -36,6 +37,16 @@ protected:
         mono.clear();
         writeAudio (scratch ("slow.wav"), mono, 7999.0, 16);
         writeAudio (scratch ("fast.aif"), mono, 768001.0, 16);
+
+        // An AIFF header whose sample depth reads 0.
+        writeAudio (scratch ("depthless.aif"), mono, rate, 16);
+        juce::MemoryBlock aiff;
+        scratch ("depthless.aif").loadFileAsData (aiff);
+        const auto* bytes = static_cast<const char*> (aiff.getData());
+        const auto comm = (size_t) (std::search (bytes, bytes + aiff.getSize(), "COMM", "COMM" + 4) - bytes);
+        aiff[comm + 14] = 0; // the depth follows the chunk's size, channels and frames
+        aiff[comm + 15] = 0;
+        scratch ("depthless.aif").replaceWithData (aiff.getData(), aiff.getSize());
     }
 
     /** Runs the command and checks that it failed as expected and changed nothing. */
@@ -60,6 +71,7 @@ TEST_F (RenderErrors, UnreadableOrUnsupportedInput)
     expectRefused ({ scratch ("surround.wav").getFullPathName(), o }, 1, "has 6 channels; only mono and stereo");
     expectRefused ({ scratch ("slow.wav").getFullPathName(), o }, 1, "slow.wav' has a sample rate of 7999 Hz; files from 8000 to 768000 Hz");
     expectRefused ({ scratch ("fast.aif").getFullPathName(), o }, 1, "has a sample rate of 768001 Hz");
+    expectRefused ({ scratch ("depthless.aif").getFullPathName(), o }, 1, "no usable sample rate, depth or length");
 
     // The ends of the range render.
     for (double edge : { 8000.0, 768000.0 })
@@ -124,6 +136,8 @@ TEST_F (RenderErrors, CommandLinesThatMakeNoSense)
     expectRefused ({}, 2, "give an input and an output file");
     expectRefused ({ inPath }, 2, "give an input and an output file");
     expectRefused ({ inPath, outPath, "third.wav" }, 2, "too many files");
+    expectRefused ({ inPath, "" }, 2, "an empty argument names no file");
+    expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath, " " }, 2, "an empty argument names no file");
     expectRefused ({ inPath, outPath, "--loud" }, 2, "unknown option '--loud'");
     expectRefused ({ inPath, outPath, "--gain" }, 2, "--gain needs a value");
     expectRefused ({ inPath, outPath, "--quiet=yes" }, 2, "--quiet takes no value");

@@ -179,6 +179,8 @@ namespace
                 const auto argument = cursor.next();
                 if (onlyFilesFollow || ! argument.startsWith ("-") || argument == "-")
                 {
+                    if (argument.trim().isEmpty())
+                        fail ("an empty argument names no file");
                     files.add (argument);
                 }
                 else if (argument == "--")
