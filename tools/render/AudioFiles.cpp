@@ -12,6 +12,10 @@ namespace
     constexpr double lowestSampleRate = 8000.0;
     constexpr double highestSampleRate = 768000.0;
 
+    // The depths the framework's readers decode; any other (0, which a damaged AIFF header
+    // gave, made its reader divide by zero) is a damaged header.
+    bool isReadableDepth (int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64; }
+
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     int nearestDepthAtLeast (const juce::Array<int>& depths, int wanted)
@@ -88,9 +92,9 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce
               + " channels; only mono and stereo files can be rendered";
         return nullptr;
     }
-    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
+    if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0 || ! isReadableDepth ((int) reader->bitsPerSample))
     {
-        error = "cannot read " + quoted (file) + ": its header gives no usable sample rate or length";
+        error = "cannot read " + quoted (file) + ": its header gives no usable sample rate, depth or length";
         return nullptr;
     }
     if (reader->sampleRate < lowestSampleRate || reader->sampleRate > highestSampleRate)
