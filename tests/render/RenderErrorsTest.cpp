@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <csignal>
 
 using namespace KLV;
@@ -14,7 +15,21 @@ using namespace KLV::Testing;
 namespace
 {
 constexpr double rate = 48000.0;
+
+/** A WAV file's bytes around `chunks` (each an id, the size it claims, and what follows). */
+juce::MemoryBlock riffWith (std::initializer_list<std::tuple<const char*, juce::uint32, int>> chunks)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF\0\0\0\0WAVE", 12);
+    for (const auto& [id, claimed, bytes] : chunks)
+    {
+        out.write (id, 4);
+        out.writeInt ((int) claimed);
+        out.writeRepeatedByte (0, (size_t) bytes);
+    }
+    return out.getMemoryBlock();
 }
+} // namespace
 
 class RenderErrors : public ::testing::Test
 {
@@ -37,6 +52,18 @@ protected:
         mono.clear();
         writeAudio (scratch ("slow.wav"), mono, 7999.0, 16);
         writeAudio (scratch ("fast.aif"), mono, 768001.0, 16);
+
+        // Chunks that claim far more than the file holds: the framework's reader set aside and
+        // walked what a "smpl" chunk claimed, for minutes.
+        const auto smpl = riffWith ({ { "fmt ", 16, 16 }, { "smpl", 1000000000u, 60 } });
+        scratch ("smpl.wav").replaceWithData (smpl.getData(), smpl.getSize());
+        juce::MemoryOutputStream list;
+        list.write ("RIFF\0\0\0\0WAVELIST", 16);
+        list.writeInt (16);
+        list.write ("INFOINAM", 8);
+        list.writeInt (1000000000);
+        list.writeInt (0);
+        scratch ("list.wav").replaceWithData (list.getData(), list.getDataSize());
 
         // An AIFF header whose sample depth reads 0.
         writeAudio (scratch ("depthless.aif"), mono, rate, 16);
@@ -72,6 +99,8 @@ TEST_F (RenderErrors, UnreadableOrUnsupportedInput)
     expectRefused ({ scratch ("slow.wav").getFullPathName(), o }, 1, "slow.wav' has a sample rate of 7999 Hz; files from 8000 to 768000 Hz");
     expectRefused ({ scratch ("fast.aif").getFullPathName(), o }, 1, "has a sample rate of 768001 Hz");
     expectRefused ({ scratch ("depthless.aif").getFullPathName(), o }, 1, "no usable sample rate, depth or length");
+    expectRefused ({ scratch ("smpl.wav").getFullPathName(), o }, 1, "its header is damaged (its 'smpl' chunk claims 1000000000 bytes, the file holds 60 after it)");
+    expectRefused ({ scratch ("list.wav").getFullPathName(), o }, 1, "its 'INAM' chunk claims 1000000000 bytes");
 
     // The ends of the range render.
     for (double edge : { 8000.0, 768000.0 })

@@ -1,5 +1,7 @@
 #include "AudioFiles.h"
 
+#include "ChunkCheck.h"
+
 namespace KLV::Render
 {
 namespace
@@ -77,6 +79,12 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openInput (const juce
     if (! file.existsAsFile())
     {
         error = "cannot read " + quoted (file) + (file.isDirectory() ? ": it is a folder" : ": no such file");
+        return nullptr;
+    }
+
+    if (const auto damage = findOversizedChunk (file); damage.isNotEmpty())
+    {
+        error = "cannot read " + quoted (file) + ": its header is damaged (" + damage + ")";
         return nullptr;
     }
 
