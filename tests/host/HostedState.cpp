@@ -1,11 +1,12 @@
 #include "HostedState.h"
 
+#include "StateBlob.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <regex>
 
 namespace orvelle::host
 {
@@ -107,22 +108,6 @@ namespace
         return payload;
     }
 
-    // Read as JUCE decodes its text, which takes a stray byte that is not UTF-8 for the character
-    // in its low bits (0xae reads as '.').
-    bool isFiniteDecimal (const juce::String& text)
-    {
-        std::string decoded;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-            if (c > 127)
-                return false;
-            decoded += (char) c;
-        }
-
-        static const std::regex decimal (R"(\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*)");
-        return std::regex_match (decoded, decimal) && std::isfinite (text.getDoubleValue());
-    }
 } // namespace
 
 const FormatCase formatCases[2] = {
@@ -151,15 +136,11 @@ juce::MemoryBlock withPrivateDataSize (const juce::MemoryBlock& payload, juce::u
 
 bool pluginAccepts (const juce::MemoryBlock& pluginState)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), (int) pluginState.getSize());
-    if (xml == nullptr || ! xml->hasTagName ("OK"))
-        return false;
-
-    for (auto* child : xml->getChildIterator())
-        if (child->hasAttribute ("value") && ! isFiniteDecimal (child->getStringAttribute ("value")))
-            return false;
-
-    return true;
+    // The plug-in's own reader of its state, compiled here on its own: the rule for what it
+    // accepts, not the processor the bundles carry.
+    juce::StringArray ids (settingNames, (int) std::size (settingNames));
+    ids.add ("Gain Reduction");
+    return KLV::readStateBlob (pluginState.getData(), (int) pluginState.getSize(), "OK", ids).isValid();
 }
 
 juce::MemoryBlock mutate (const juce::MemoryBlock& payload, std::mt19937& random)
