@@ -370,14 +370,21 @@ TEST_P (HostedOrvelle, EditorOpensAndClosesWhileAudioRuns)
         }
     });
 
-    for (int round = 0; round < 30; ++round)
+    // Some panels stay open a while, others are closed before the window system has answered
+    // their opening, leaving its notices to arrive after the panel has gone.
+    const int openMilliseconds[] = { 80, 20, 5, 0 };
+
+    for (int round = 0; round < 40; ++round)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (openMilliseconds[round % 4]);
     }
+
+    // The notices of the last panel are delivered too.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
 
     playing = false;
     audio.join();
