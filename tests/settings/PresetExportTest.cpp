@@ -1,12 +1,12 @@
-#include "Menu.h"
+#include "FileBytes.h"
+#include "MenuOnStandIn.h"
 #include "PresetExport.h"
-#include "RecordingMenuServices.h"
 #include "ScopedFileSizeLimit.h"
-#include "StandInEditor.h"
 
 #include <gtest/gtest.h>
 
 using namespace KLV;
+using KLV::Testing::bytesOf;
 
 namespace
 {
@@ -19,14 +19,7 @@ const char* defaultExport = "Preset for Orvelle\r\n"
                             "Mode: 0 Compress\r\n"
                             "VULevel: 1 GainRed\r\n";
 
-juce::String bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes.toString();
-}
-
-struct PresetExporting : ::testing::Test
+struct PresetExporting : ::testing::Test, Testing::MenuOnStandIn
 {
     juce::String exportText()
     {
@@ -43,11 +36,6 @@ struct PresetExporting : ::testing::Test
     }
 
     juce::File documents() { return services.getUserDocumentsFolder(); }
-
-    Testing::RecordingMenuServices services;
-    OrvelleProcessor processor;
-    Testing::StandInEditor editor { processor };
-    Menu menu { editor, services };
 };
 } // namespace
 

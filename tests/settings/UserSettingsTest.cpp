@@ -1,22 +1,15 @@
-#include "Menu.h"
-#include "RecordingMenuServices.h"
+#include "FileBytes.h"
+#include "MenuOnStandIn.h"
 #include "ScopedFileSizeLimit.h"
-#include "StandInEditor.h"
 
 #include <gtest/gtest.h>
 
 using namespace KLV;
+using KLV::Testing::bytesOf;
 
 namespace
 {
 const char* defaultFile = "{\r\n  \"knob_mode\": \"linear\",\r\n  \"knob_sensitivity\": \"normal\",\r\n  \"gui_size\": \"m\"\r\n}";
-
-juce::String bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes.toString();
-}
 
 void writeBytes (const juce::File& file, const std::string& bytes)
 {
@@ -24,7 +17,7 @@ void writeBytes (const juce::File& file, const std::string& bytes)
     file.replaceWithData (bytes.data(), bytes.size());
 }
 
-struct UserSettings : ::testing::Test
+struct UserSettings : ::testing::Test, Testing::MenuOnStandIn
 {
     ~UserSettings() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
 
@@ -50,11 +43,6 @@ struct UserSettings : ::testing::Test
             EXPECT_EQ (knob->getMouseDragSensitivity(), dragDistance);
         }
     }
-
-    Testing::RecordingMenuServices services;
-    OrvelleProcessor processor;
-    Testing::StandInEditor editor { processor };
-    Menu menu { editor, services };
 };
 } // namespace
 
