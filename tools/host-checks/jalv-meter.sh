@@ -17,20 +17,7 @@ seconds=${2:-4}
 uri=https://kelvaro.example/plugins/orvelle
 work=$(mktemp -d /tmp/orvelle-jalv.XXXXXX)
 server=orvelle-check-$$
-export HOME=$work/home JACK_DEFAULT_SERVER=$server
-mkdir -p "$HOME/.lv2" && cp -r "$bundle" "$HOME/.lv2/"
-
-pids=
-cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-    sleep 0.5
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids="$! $pids"
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+. "$(dirname "$0")/private-jack.sh"
 
 jack_metro -n tone -b 120 -f 1000 -D 490 -a 1 -d 1 -A "${ORVELLE_AMPLITUDE:-0.708}" >/dev/null 2>&1 &
 pids="$! $pids"

@@ -14,13 +14,7 @@ seconds=${2:-8}
 uri=https://kelvaro.example/plugins/orvelle
 work=$(mktemp -d /tmp/orvelle-patchget.XXXXXX)
 server=orvelle-get-$$
-export HOME=$work/home JACK_DEFAULT_SERVER=$server
-mkdir -p "$HOME/.lv2" && cp -r "$bundle" "$HOME/.lv2/"
-
-jackd -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-trap 'kill $jackd_pid 2>/dev/null || true; sleep 0.5; rm -rf "$work"' EXIT
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+. "$(dirname "$0")/private-jack.sh"
 
 timeout "$seconds" xvfb-run -a jalv.gtk3 -d "$uri" >"$work/dump" 2>&1 || true
 
