@@ -157,9 +157,7 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     const int numOutputs = getTotalNumOutputChannels();
     const bool neverPrepared = juce::exactlyEqual (preparedSampleRate.load(), 0.0);
 
-    if (neverPrepared)
-        ignoreNextProgramChange = true;
-    else if (setUpDiffers (sampleRate, maximumExpectedSamplesPerBlock, numInputs, numOutputs))
+    if (! neverPrepared && setUpDiffers (sampleRate, maximumExpectedSamplesPerBlock, numInputs, numOutputs))
         forceParameterUpdate = true;
 
     // This is the one place that decides whether the set-up changed. A rate within rounding
@@ -257,6 +255,17 @@ void BaseProcessor::setCurrentProgram (int index)
 {
     if (ignoreNextProgramChange.exchange (false))
         return;
+    loadProgram (index);
+}
+
+void BaseProcessor::loadProgramChosenByUser (int index)
+{
+    ignoreNextProgramChange = false;
+    loadProgram (index);
+}
+
+void BaseProcessor::loadProgram (int index)
+{
     if (numPresets == 0)
         return;
 
@@ -321,5 +330,10 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     parameterState.replaceState (restored);
+
+    // Some hosts send a program change of their own after restoring a project, before they
+    // play; it would throw away what was just restored. A preset the user picks in a host
+    // reaches us as a program change without a restored state, and is obeyed.
+    ignoreNextProgramChange = true;
 }
 } // namespace KLV

@@ -42,7 +42,11 @@ public:
 
     int getNumPrograms() override { return numPresets; }
     int getCurrentProgram() override { return currentPreset; }
+    /** A program change from the host. One that arrives after a saved state was restored and
+        before the first processed block is taken for a host's stray change and ignored. */
     void setCurrentProgram (int index) override;
+    /** A program the user picked (in the panel, say): always loaded. */
+    void loadProgramChosenByUser (int index);
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
@@ -99,9 +103,12 @@ private:
     void registerParameter (int index, const juce::String& name, float defaultValue);
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
     bool setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const;
+    void loadProgram (int index);
 
-    // Read and written by the host's program calls and by the audio thread.
-    std::atomic<bool> ignoreNextProgramChange { true };
+    // Set when a saved state is restored; cleared by the next program change (which it
+    // swallows) or the next processed block. Read and written by the host's program calls,
+    // the state restore and the audio thread.
+    std::atomic<bool> ignoreNextProgramChange { false };
     bool forceParameterUpdate = false;
     // False until a prepareToPlay with a usable sample rate, and after one without: the
     // engine is then not prepared for what the host will send, so audio passes through.

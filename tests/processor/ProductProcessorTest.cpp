@@ -115,13 +115,10 @@ TEST (ProductProcessor, ProgramsByNameAndIndex)
     EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
-TEST (ProductProcessor, FirstProgramChangeBeforeAnyBlockIsIgnored)
+TEST (ProductProcessor, AProgramPickedOnAFreshInstanceLoads)
 {
+    // A host that applies a preset the user picked before it plays (lv2file -P, say).
     OrvelleProcessor processor;
-    processor.setCurrentProgram (3);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (textOf (processor, "Gain"), "2.35");
-
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_EQ (textOf (processor, "Gain"), "6.00");
@@ -267,25 +264,50 @@ TEST (ProductProcessor, UnusableSampleRatesPassAudioThrough)
     }
 }
 
-TEST (ProductProcessor, ProgramGuardRearmsAtTheFirstPreparationOnly)
+TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOnce)
 {
+    juce::MemoryBlock saved;
+    juce::String savedGain;
+    {
+        OrvelleProcessor source;
+        source.setCurrentProgram (4);
+        source.getStateInformation (saved);
+        savedGain = textOf (source, "Gain");
+    }
+    enum class Then { nothing, prepare, processBlock, userPicks };
+    struct Case { Then then; int expected; const char* what; };
+    const Case cases[] = {
+        { Then::nothing, 0, "the host's first change after the restore is ignored" },
+        { Then::prepare, 0, "a preparation leaves the guard armed" },
+        { Then::processBlock, 2, "a processed block clears it" },
+        { Then::userPicks, 2, "a program the user picks is never swallowed" },
+    };
+    for (const auto& c : cases)
+    {
+        OrvelleProcessor processor;
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        if (c.then == Then::prepare)
+            processor.prepareToPlay (48000.0, 64);
+        if (c.then == Then::processBlock)
+        {
+            processor.prepareToPlay (48000.0, 64);
+            processSilence (processor);
+        }
+        if (c.then == Then::userPicks)
+            processor.loadProgramChosenByUser (2);
+        else
+            processor.setCurrentProgram (2);
+        EXPECT_EQ (processor.getCurrentProgram(), c.expected) << c.what;
+        if (c.expected == 0)
+            EXPECT_EQ (textOf (processor, "Gain"), savedGain) << "the restored settings stay: " << c.what;
+
+        processor.setCurrentProgram (5);
+        EXPECT_EQ (processor.getCurrentProgram(), 5) << "the second change goes through: " << c.what;
+    }
+
     OrvelleProcessor processor;
-    processor.setCurrentProgram (2); // ignored: right after construction
+    const char garbage[] = "not a state";
+    processor.setStateInformation (garbage, (int) sizeof (garbage));
     processor.setCurrentProgram (2);
-    ASSERT_EQ (processor.getCurrentProgram(), 2);
-
-    processor.prepareToPlay (48000.0, 64);
-    processor.setCurrentProgram (3); // ignored again: right after the first preparation
-    EXPECT_EQ (processor.getCurrentProgram(), 2);
-    processor.setCurrentProgram (3);
-    EXPECT_EQ (processor.getCurrentProgram(), 3);
-
-    processor.prepareToPlay (44100.0, 64);
-    processor.setCurrentProgram (4);
-    EXPECT_EQ (processor.getCurrentProgram(), 4) << "later preparations leave the guard alone";
-
-    processor.prepareToPlay (48000.0, 64);
-    processSilence (processor);
-    processor.setCurrentProgram (5);
-    EXPECT_EQ (processor.getCurrentProgram(), 5) << "a processed block clears it";
+    EXPECT_EQ (processor.getCurrentProgram(), 2) << "a state that was refused restored nothing to protect";
 }
