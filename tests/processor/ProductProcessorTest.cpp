@@ -299,7 +299,9 @@ TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOn
             processor.setCurrentProgram (2);
         EXPECT_EQ (processor.getCurrentProgram(), c.expected) << c.what;
         if (c.expected == 0)
+        {
             EXPECT_EQ (textOf (processor, "Gain"), savedGain) << "the restored settings stay: " << c.what;
+        }
 
         processor.setCurrentProgram (5);
         EXPECT_EQ (processor.getCurrentProgram(), 5) << "the second change goes through: " << c.what;
