@@ -51,8 +51,13 @@ void About::mouseUp (const juce::MouseEvent&)
 bool About::keyPressed (const juce::KeyPress& key)
 {
     if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
         close();
-    return true;
+        return true;
+    }
+    // Tab would take the focus to a control beneath; any other key goes on to the host (no
+    // control is on its way there), so its shortcuts keep working while the card is open.
+    return key.isKeyCode (juce::KeyPress::tabKey);
 }
 
 void About::open()

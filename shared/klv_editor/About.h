@@ -16,8 +16,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
-    /** While open the card holds the keyboard focus and takes every key, so none reaches a
-        control beneath it; Escape closes it. */
+    /** While open the card holds the keyboard focus, so no key reaches a control beneath it:
+        Escape closes it, Tab stays on it, other keys go on to the host. */
     bool keyPressed (const juce::KeyPress&) override;
 
     /** Brings the card in front of everything with keyboard focus. */
