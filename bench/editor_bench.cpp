@@ -1,4 +1,5 @@
-// What painting the editor costs: the whole window, and the area one needle movement repaints.
+// What painting the editor costs: the whole window (with and without GAIN's value readout
+// showing), and the area one needle movement repaints.
 #include "NeedleMeter.h"
 #include "OrvelleEditor.h"
 #include "OrvelleProcessor.h"
@@ -39,6 +40,8 @@ struct PaintedEditor
 void paintWholeEditor (benchmark::State& state)
 {
     PaintedEditor painted ((float) state.range (0));
+    if (state.range (1) != 0)
+        painted.editor.showReadoutFor (*painted.editor.getKnobs()[0]);
     for (auto _ : state)
         painted.paint();
 }
@@ -56,5 +59,8 @@ void paintNeedleMovement (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintWholeEditor)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintWholeEditor)
+    ->ArgNames ({ "scale", "readout" })
+    ->ArgsProduct ({ { 1, 2 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (paintNeedleMovement)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);

@@ -7,6 +7,13 @@
 #include <functional>
 #include <iostream>
 
+// The framework's own step of its message loop: hands out one pending message, or returns
+// when none is waiting. Driving it directly lets this tool run the loop more than once.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
 namespace
 {
 constexpr int blockSize = 512;
@@ -39,26 +46,66 @@ bool writePng (const juce::File& file, const juce::Image& image)
     return written;
 }
 
-/** The editor on screen with its settings menu open from the gear, as the user sees it. */
-bool shootMenu (const juce::File& file)
+void runMessagesFor (int milliseconds)
 {
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+/** The editor of a fresh processor in a window at the screen's corner, as the user sees it. */
+struct EditorOnScreen
+{
+    EditorOnScreen()
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        processTone (processor, 0.0f, 0.1);
+        editor.setTopLeftPosition (0, 0);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.toFront (true);
+        editor.refreshMeters();
+    }
+
+    /** A mouse event as the window hands it to the editor. */
+    void mouse (juce::Point<float> at, juce::ModifierKeys buttons)
+    {
+        eventTime += 1000;
+        editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, eventTime);
+    }
+
     KLV::OrvelleProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
-    processTone (processor, 0.0f, 0.1);
+    KLV::OrvelleEditor editor { processor };
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
 
-    KLV::OrvelleEditor editor (processor);
-    editor.setTopLeftPosition (0, 0);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    editor.toFront (true);
-    editor.refreshMeters();
+/** GAIN in the middle of a drag, with its value readout showing. */
+bool shootGainDrag (const juce::File& file)
+{
+    EditorOnScreen screen;
+    const juce::Point<float> gain { 262, 118 };
+    screen.mouse (gain, juce::ModifierKeys::leftButtonModifier);
+    screen.mouse (gain + juce::Point<float> (50, 0), juce::ModifierKeys::leftButtonModifier);
+    screen.mouse (gain + juce::Point<float> (95, 0), juce::ModifierKeys::leftButtonModifier);
+    const bool written = writePng (file, screen.editor.createComponentSnapshot (screen.editor.getLocalBounds()));
+    screen.mouse (gain + juce::Point<float> (95, 0), {});
+    return written;
+}
 
-    const auto gear = editor.localAreaToGlobal (juce::Rectangle<int> (editor.getWidth() - 29, editor.getHeight() - 29, 29, 29));
-    editor.getMenu().createPopup().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (gear));
+/** The editor on screen with a popup open, as the user sees it: the settings menu from the
+    gear, or the program list. */
+bool shootPopup (const juce::File& file, const std::function<void (KLV::OrvelleEditor&)>& openPopup)
+{
+    EditorOnScreen screen;
+    auto& editor = screen.editor;
+    openPopup (editor);
+    runMessagesFor (150);
 
-    // Once the menu window is up, photograph it over the editor and leave the message loop.
+    // Once the popup window is up, photograph it over the editor.
     bool written = false;
-    juce::Timer::callAfterDelay (150, [&] {
+    {
         juce::Component* popup = nullptr;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &editor && c->isVisible())
@@ -81,13 +128,18 @@ bool shootMenu (const juce::File& file)
         }
         else
         {
-            std::cout << "could not open the settings menu for " << file.getFullPathName() << "\n";
+            std::cout << "could not open the popup for " << file.getFullPathName() << "\n";
         }
-        juce::PopupMenu::dismissAllActiveMenus();
-        juce::MessageManager::getInstance()->stopDispatchLoop();
-    });
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessagesFor (50);
     return written;
+}
+
+void openSettingsMenu (KLV::OrvelleEditor& editor)
+{
+    const auto gear = editor.localAreaToGlobal (juce::Rectangle<int> (editor.getWidth() - 29, editor.getHeight() - 29, 29, 29));
+    editor.getMenu().createPopup().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (gear));
 }
 
 bool shoot (const juce::File& file, float scale, const std::function<void (KLV::OrvelleProcessor&)>& setUp,
@@ -127,6 +179,9 @@ int main (int argc, char** argv)
     ok &= shoot (folder.getChildFile ("editor-power-off.png"), 1.0f, powerOff);
     ok &= shoot (folder.getChildFile ("editor-about.png"), 1.0f, defaults, [] (KLV::OrvelleEditor& e) { e.showAbout(); });
     ok &= shoot (folder.getChildFile ("editor-default-scale2.png"), 2.0f, defaults);
-    ok &= shootMenu (folder.getChildFile ("editor-settings-menu.png"));
+    ok &= shootPopup (folder.getChildFile ("editor-settings-menu.png"), openSettingsMenu);
+    ok &= shootPopup (folder.getChildFile ("editor-program-list.png"),
+                      [] (KLV::OrvelleEditor& e) { e.getPresetManager().getList().showPopup(); });
+    ok &= shootGainDrag (folder.getChildFile ("editor-gain-readout.png"));
     return ok ? 0 : 1;
 }

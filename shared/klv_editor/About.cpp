@@ -1,17 +1,13 @@
 #include "About.h"
 
 #include "EditorResources.h"
+#include "ProductInfo.h"
 
 namespace KLV
 {
-namespace
-{
-    constexpr const char* buildNumber = "336";
-} // namespace
-
 About::About()
     : juce::Component ("About"),
-      versionText (juce::String ("VERSION ") + JucePlugin_VersionString + " BUILD " + buildNumber)
+      versionText (ProductInfo::versionLine())
 {
     setOpaque (true);
 
@@ -52,17 +48,35 @@ void About::mouseUp (const juce::MouseEvent&)
     close();
 }
 
+bool About::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        close();
+        return true;
+    }
+    // Tab would take the focus to a control beneath; any other key goes on to the host (no
+    // control is on its way there), so its shortcuts keep working while the card is open.
+    return key.isKeyCode (juce::KeyPress::tabKey);
+}
+
 void About::open()
 {
-    // Screen readers reach the card only while it can be seen.
+    // Screen readers and the keyboard reach the card only while it can be seen.
     setAccessible (true);
+    setWantsKeyboardFocus (true);
     toFront (true);
 }
 
 void About::close()
 {
+    const bool hadFocus = hasKeyboardFocus (true);
     setAccessible (false);
+    setWantsKeyboardFocus (false);
     toBack();
+
+    if (auto* parent = getParentComponent(); hadFocus && parent != nullptr)
+        parent->grabKeyboardFocus();
 }
 
 bool About::isOpen() const

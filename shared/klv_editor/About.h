@@ -16,10 +16,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** While open the card holds the keyboard focus, so no key reaches a control beneath it:
+        Escape closes it, Tab stays on it, other keys go on to the host. */
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** Brings the card in front of everything with keyboard focus. */
     void open();
-    /** Sends the card behind every other child of the editor. */
+    /** Sends the card behind every other child of the editor; the editor takes back the
+        keyboard focus the card held. */
     void close();
     /** True while the card is the editor's frontmost child. */
     bool isOpen() const;

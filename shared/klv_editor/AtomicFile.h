@@ -9,10 +9,11 @@ namespace KLV
     any point leaves the target as it was and removes the temporary file. */
 struct AtomicFile
 {
-    /** True when the target now holds exactly these bytes. */
-    static bool replaceContent (const juce::File& target, const void* data, size_t numBytes);
+    /** Ok when the target now holds exactly these bytes; otherwise what went wrong, in words
+        a user can act on ("the folder cannot be written to (Permission denied)"). */
+    static juce::Result replaceContent (const juce::File& target, const void* data, size_t numBytes);
 
     /** The text as UTF-8 without a byte-order mark, written exactly as given. */
-    static bool replaceContent (const juce::File& target, const juce::String& text);
+    static juce::Result replaceContent (const juce::File& target, const juce::String& text);
 };
 } // namespace KLV

@@ -2,14 +2,92 @@
 
 #include "BaseProcessor.h"
 #include "EditorResources.h"
+#include "ProductInfo.h"
 
 namespace KLV
 {
+/** Watches the hand on the panel's controls: a moment's rest on a control, a press, a drag or
+    a turn of the wheel shows its value; leaving it or letting go hides the value soon after.
+    A press also puts away the keyboard's focus mark. The right button shows nothing. */
+class BaseEditor::HandWatcher final : public juce::MouseListener
+{
+public:
+    explicit HandWatcher (BaseEditor& e) : editor (e) {}
+
+    void mouseEnter (const juce::MouseEvent& e) override
+    {
+        if (auto* control = controlOf (e))
+        {
+            hovered = control;
+            hoverDelay.startTimer (hoverMilliseconds);
+        }
+    }
+
+    void mouseExit (const juce::MouseEvent& e) override
+    {
+        if (e.eventComponent == hovered.getComponent())
+        {
+            hovered = nullptr;
+            hoverDelay.stopTimer();
+            editor.readout.hideSoon();
+        }
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        editor.focusMark.setVisible (false);
+        hoverDelay.stopTimer();
+        showFor (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override { showFor (e); }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (showFor (e))
+            editor.readout.hideSoon();
+    }
+
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
+    {
+        hoverDelay.stopTimer();
+        if (showFor (e))
+            editor.readout.hideSoon();
+    }
+
+private:
+    juce::Component* controlOf (const juce::MouseEvent& e) const
+    {
+        return editor.isRegisteredControl (e.eventComponent) ? e.eventComponent : nullptr;
+    }
+
+    bool showFor (const juce::MouseEvent& e)
+    {
+        auto* control = controlOf (e);
+        if (control == nullptr || e.mods.isRightButtonDown())
+            return false;
+        editor.showReadoutFor (*control);
+        return true;
+    }
+
+    BaseEditor& editor;
+    juce::Component::SafePointer<juce::Component> hovered;
+    juce::TimedCallback hoverDelay { [this] {
+        hoverDelay.stopTimer();
+        if (auto* control = hovered.getComponent())
+            editor.showReadoutFor (*control);
+    } };
+};
+
 BaseEditor::BaseEditor (BaseProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p)
+      processor (p),
+      handWatcher (std::make_unique<HandWatcher> (*this))
 {
     setOpaque (true);
+    // Tab walks through the panel's controls and stays inside the panel.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
 
     // The panel image is stored at twice the size it is shown at.
     const auto panel = productImage ("Background_png");
@@ -25,9 +103,10 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     addAndMakeVisible (background);
 
     bannerButton.setImage (commonImage ("banner_png"), 2);
-    bannerButton.setTitle (JucePlugin_Manufacturer);
+    bannerButton.setTitle (ProductInfo::makerName());
     bannerButton.setDescription ("Opens the maker's web site");
-    bannerButton.onClick = [] { juce::URL (JucePlugin_ManufacturerWebsite).launchInDefaultBrowser(); };
+    bannerButton.onClick = [] { juce::URL (ProductInfo::website()).launchInDefaultBrowser(); };
+    bannerButton.setWantsKeyboardFocus (false);
     addAndMakeVisible (bannerButton);
 
     settingsButton.setImage (commonImage ("settings_png"), 2);
@@ -36,15 +115,30 @@ BaseEditor::BaseEditor (BaseProcessor& p)
         if (onSettingsMenuRequested != nullptr)
             onSettingsMenuRequested();
     };
+    // The bottom bar comes after the panel's controls in the focus order.
+    settingsButton.setExplicitFocusOrder (lastFocusOrder + 2);
+    settingsButton.addKeyListener (&controlKeys);
     addAndMakeVisible (settingsButton);
+
+    presetManager.setExplicitFocusOrder (lastFocusOrder + 1);
+    presetManager.getList().setExplicitFocusOrder (lastFocusOrder + 1);
+    presetManager.getList().addKeyListener (&controlKeys);
+    addAndMakeVisible (presetManager);
 
     aboutButton.setBounds (115, 105, 75, 75);
     aboutButton.setTitle ("About");
     aboutButton.onClick = [this] { showAbout(); };
+    aboutButton.setWantsKeyboardFocus (false);
     addAndMakeVisible (aboutButton);
 
     addAndMakeVisible (about);
     about.close();
+
+    // Both stay hidden until the hand or the keyboard is on a control.
+    addChildComponent (readout);
+    addChildComponent (focusMark);
+    controlKeys.onKeyboardUse = [this] (juce::Component& control) { showFocusMark (control); };
+    addMouseListener (handWatcher.get(), true);
 
     onSettingsMenuRequested = [this] { menu.show(); };
 }
@@ -68,6 +162,7 @@ juce::Array<juce::Slider*> BaseEditor::getMenuSwitches() { return asArrayOf<juce
 BaseEditor::~BaseEditor()
 {
     stopTimer();
+    removeMouseListener (handWatcher.get());
     background.removeMouseListener (this);
 }
 
@@ -79,6 +174,7 @@ void BaseEditor::resized()
     const int panelHeight = baseHeight - footerHeight;
     background.setBounds (0, 0, baseWidth, panelHeight);
     bannerButton.setBounds (2, panelHeight + 2, 171, 27);
+    presetManager.setBounds (baseWidth - 500, baseHeight - 28, 120, 20);
     settingsButton.setBounds (baseWidth - 46, baseHeight - 28, 23, 27);
     about.setBounds (0, 0, baseWidth, panelHeight);
 }
@@ -96,6 +192,86 @@ void BaseEditor::mouseUp (const juce::MouseEvent& e)
         onSettingsMenuRequested();
 }
 
+bool BaseEditor::keyPressed (const juce::KeyPress& key)
+{
+    // The panel itself has the focus (nothing on it was clicked or tabbed to yet).
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        controlKeys.moveFocus (nullptr, ! key.getModifiers().isShiftDown());
+        return true;
+    }
+    return false;
+}
+
+void BaseEditor::showAbout()
+{
+    readout.hideNow();
+    focusMark.setVisible (false);
+    about.open();
+}
+
+void BaseEditor::showFocusMark (juce::Component& focused)
+{
+    if (about.isOpen())
+        return;
+
+    focusMark.surround (focused);
+    if (isRegisteredControl (&focused))
+    {
+        showReadoutFor (focused);
+        readout.hideSoon();
+    }
+}
+
+//==============================================================================
+bool BaseEditor::isRegisteredControl (const juce::Component* component) const
+{
+    if (component == nullptr || component->getParentComponent() != this)
+        return false;
+    const auto has = [component] (const auto& list) {
+        for (auto* control : list)
+            if (control == component)
+                return true;
+        return false;
+    };
+    return has (knobs) || has (toggles) || has (threeWaySwitches);
+}
+
+void BaseEditor::setReadoutWords (const juce::Component& control, const juce::StringArray& words)
+{
+    readoutWords[&control] = words;
+}
+
+juce::String BaseEditor::getReadoutText (const juce::Component& control) const
+{
+    auto* parameter = processor.parameterState.getParameter (control.getComponentID());
+    if (parameter == nullptr)
+        return {};
+
+    if (const auto words = readoutWords.find (&control); words != readoutWords.end())
+    {
+        const auto& range = parameter->getNormalisableRange();
+        const int index = juce::roundToInt (range.convertFrom0to1 (parameter->getValue()) - range.start);
+        return words->second[index];
+    }
+    return control.getTitle().toUpperCase() + " " + parameter->getCurrentValueAsText();
+}
+
+void BaseEditor::showReadoutFor (const juce::Component& control)
+{
+    if (about.isOpen())
+        return;
+
+    // The meters and lamps stay in sight whatever the hand is on.
+    juce::Array<juce::Rectangle<int>> keepClear;
+    for (auto& [index, meter] : meters)
+        keepClear.add (meter->getBounds());
+    for (auto& [index, lamp] : clipLamps)
+        keepClear.add (lamp->getBounds());
+
+    readout.show (getReadoutText (control), control.getBounds(), { 0, 0, baseWidth, baseHeight - footerHeight }, keepClear);
+}
+
 //==============================================================================
 juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, int parameterIndex)
 {
@@ -105,6 +281,10 @@ juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, int pa
 
     addAndMakeVisible (control);
     control.setComponentID (id);
+    // Tab reaches the controls from left to right across the panel.
+    control.setWantsKeyboardFocus (true);
+    control.setExplicitFocusOrder (1 + control.getX());
+    control.addKeyListener (&controlKeys);
     // Screen readers hear the parameter's name unless the product gave a better one.
     if (control.getTitle().isEmpty())
         control.setTitle (parameter->getName (64));
@@ -144,6 +324,17 @@ void BaseEditor::addMeter (Meter* meter, int meterIndex)
         startTimer (meterRefreshMilliseconds);
 }
 
+void BaseEditor::addClipLamp (ClipLamp* lamp, int meterIndex)
+{
+    addAndMakeVisible (lamp);
+    auto& slot = clipLamps[meterIndex];
+    if (slot.get() != lamp)
+        slot.reset (lamp);
+
+    if (! isTimerRunning())
+        startTimer (meterRefreshMilliseconds);
+}
+
 int BaseEditor::getControlParameterIndex (juce::Component& component)
 {
     const auto id = component.getComponentID();
@@ -157,12 +348,16 @@ int BaseEditor::getControlParameterIndex (juce::Component& component)
 //==============================================================================
 void BaseEditor::refreshMeters()
 {
-    auto* dsp = processor.getDsp();
-    if (dsp == nullptr)
-        return;
+    if (auto* dsp = processor.getDsp())
+        refreshMeters ([dsp] (int meterIndex) { return dsp->getMeterValue (meterIndex); });
+}
 
+void BaseEditor::refreshMeters (const std::function<double (int)>& meterValue)
+{
     for (auto& [meterIndex, meter] : meters)
-        meter->setValue (dsp->getMeterValue (meterIndex));
+        meter->setValue (meterValue (meterIndex));
+    for (auto& [meterIndex, lamp] : clipLamps)
+        lamp->showLevel (meterValue (meterIndex));
 }
 
 void BaseEditor::timerCallback()

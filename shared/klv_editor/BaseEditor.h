@@ -1,6 +1,9 @@
 #pragma once
 
 #include "About.h"
+#include "ClipLamp.h"
+#include "ControlKeys.h"
+#include "FocusMark.h"
 #include "ImageButton.h"
 #include "Knob.h"
 #include "Menu.h"
@@ -10,6 +13,7 @@
 #include "ThreeWaySwitch.h"
 #include "Toggle.h"
 #include "TransparentButton.h"
+#include "ValueReadout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,8 +28,9 @@ class BaseProcessor;
 /** The maker's editor shell: a fixed-size window with the product's panel image above a black
     bottom bar holding the maker's banner and a settings button; a registry that binds image
     controls to parameters by parameter index and meters to the engine's meter values; the
-    refresh timer that feeds the meters; and the About card. The product derives from it and
-    only registers its controls. The shell never scales itself: the interface size is the
+    refresh timer that feeds the meters and clip lamps; the program list; the value readout and
+    the keyboard's focus mark; and the About card. The product derives from it and only
+    registers its controls. The shell never scales itself: the interface size is the
     framework's desktop-wide scale factor. */
 class BaseEditor : public juce::AudioProcessorEditor, public MenuOwner, private juce::Timer
 {
@@ -46,12 +51,26 @@ public:
     /** Takes ownership of the meter, shows it and starts the refresh timer if it is not running.
         A meter registered under an index already in use replaces (and deletes) the earlier one. */
     void addMeter (Meter* meter, int meterIndex);
+    /** Takes ownership of the lamp, shows it and starts the refresh timer if it is not running;
+        the lamp lights while the engine's value for the meter index is at full scale. */
+    void addClipLamp (ClipLamp* lamp, int meterIndex);
+
+    /** The readout's words for a control bound to a choice parameter, one per choice index
+        ("COMP", "LIMIT"); without them the readout shows the control's title in capitals and
+        the parameter's text ("GAIN 6.70"). */
+    void setReadoutWords (const juce::Component& control, const juce::StringArray& words);
+    /** What the readout shows for a registered control now. */
+    juce::String getReadoutText (const juce::Component& control) const;
+    /** Shows the value readout beside a registered control (not while the About card is open). */
+    void showReadoutFor (const juce::Component& control);
 
     int getControlParameterIndex (juce::Component&) override;
 
-    /** Hands every registered meter the engine's value for its index; the timer does this
-        every 41 ms. */
+    /** Hands every registered meter and clip lamp the engine's value for its index; the timer
+        does this every 41 ms. */
     void refreshMeters();
+    /** The same step with the meter values from elsewhere, by meter index. */
+    void refreshMeters (const std::function<double (int)>& meterValue);
     bool isRefreshingMeters() const noexcept { return isTimerRunning(); }
 
     /** What the settings button and a right-button release on the panel or the bottom bar
@@ -59,7 +78,7 @@ public:
     std::function<void()> onSettingsMenuRequested;
 
     /** Brings the About card to the front (the logo hot spot; the menu's "About..." entry). */
-    void showAbout() override { about.open(); }
+    void showAbout() override;
 
     // What the settings menu acts on.
     BaseProcessor& getMenuProcessor() override { return processor; }
@@ -70,6 +89,10 @@ public:
 
     Menu& getMenu() noexcept { return menu; }
     About& getAbout() noexcept { return about; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+    ValueReadout& getReadout() noexcept { return readout; }
+    FocusMark& getFocusMark() noexcept { return focusMark; }
+    ControlKeys& getControlKeys() noexcept { return controlKeys; }
 
     const juce::OwnedArray<Knob>& getKnobs() const noexcept { return knobs; }
     const juce::OwnedArray<Toggle>& getToggles() const noexcept { return toggles; }
@@ -79,6 +102,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    static constexpr int hoverMilliseconds = 500;
+    /** The panel's controls take focus orders from 1 up to this; the bottom bar follows. */
+    static constexpr int lastFocusOrder = 10000;
 
 protected:
     // The framework's editor keeps the same object as its plain processor type; this is the
@@ -98,12 +126,21 @@ protected:
     // The user's preferences and the settings popup; the product editor reads the settings
     // file through it once its controls are registered.
     Menu menu { *this };
-    // Built and filled with the factory programs, but not shown on this panel.
+    // The factory programs, in the bottom bar.
     PresetManager presetManager { processor };
+    ValueReadout readout;
+    FocusMark focusMark;
+    ControlKeys controlKeys { *this };
 
 private:
     void timerCallback() override;
     juce::RangedAudioParameter& bindTo (juce::Component& control, int parameterIndex);
+    bool isRegisteredControl (const juce::Component* component) const;
+    void showFocusMark (juce::Component& focused);
+
+    class HandWatcher;
+    std::unique_ptr<HandWatcher> handWatcher;
+    std::map<const juce::Component*, juce::StringArray> readoutWords;
 
     // Each attachment list follows its control list, so attachments go before their controls.
     juce::OwnedArray<Knob> knobs;
@@ -113,6 +150,7 @@ private:
     std::map<int, std::unique_ptr<Meter>> meters;
     juce::OwnedArray<ThreeWaySwitch> threeWaySwitches;
     juce::OwnedArray<SliderAttachment> switchAttachments;
+    std::map<int, std::unique_ptr<ClipLamp>> clipLamps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };

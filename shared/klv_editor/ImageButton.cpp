@@ -2,7 +2,7 @@
 
 namespace KLV
 {
-ImageButton::ImageButton() : juce::Button ("ImageButton")
+ImageButton::ImageButton() : LeftButtonOnly ("ImageButton")
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filmstrip.h"
+#include "LeftButtonOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,7 +9,7 @@ namespace KLV
 {
 /** A push button drawn from an image of stacked frames: `upFrame` normally, `downFrame` while
     held down. Hovering changes nothing. The click action is the framework's `onClick`. */
-class ImageButton : public juce::Button
+class ImageButton : public LeftButtonOnly<juce::Button>
 {
 public:
     ImageButton();

@@ -5,7 +5,7 @@
 namespace KLV
 {
 Knob::Knob (const juce::String& imageName, int numFrames, juce::Rectangle<int> bounds)
-    : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
+    : LeftButtonOnly (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
       area (bounds),
       filmstrip (productImage (imageName.toRawUTF8()), numFrames)
 {
@@ -38,14 +38,57 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown() && onRightButtonDown != nullptr)
         onRightButtonDown();
-    juce::Slider::mouseDown (e);
+    LeftButtonOnly::mouseDown (e);
+    // After the framework's press, which may have set the default (Alt-click).
+    anchorDragAt (e.position, e.mods.isShiftDown());
+    lastDragPosition = e.position;
+}
+
+void Knob::anchorDragAt (juce::Point<float> position, bool fine)
+{
+    anchor = { position, valueToProportionOfLength (getValue()), fine };
+}
+
+void Knob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown() || getSliderStyle() != juce::Slider::RotaryHorizontalVerticalDrag || ! isEnabled())
+    {
+        LeftButtonOnly::mouseDrag (e);
+        return;
+    }
+
+    const bool fine = e.mods.isShiftDown();
+    if (fine != anchor.fine)
+        anchorDragAt (lastDragPosition, fine);
+    lastDragPosition = e.position;
+
+    // Right and up raise the knob, left and down lower it.
+    const double moved = (e.position.x - anchor.position.x) + (anchor.position.y - e.position.y);
+    const double distance = getMouseDragSensitivity() / (fine ? fineRatio : 1.0);
+    const double proportion = juce::jlimit (0.0, 1.0, anchor.proportion + moved / distance);
+
+    setValue (snapValue (proportionOfLengthToValue (proportion), absoluteDrag), juce::sendNotificationSync);
+}
+
+void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! e.mods.isShiftDown())
+    {
+        LeftButtonOnly::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    auto slower = wheel;
+    slower.deltaX = (float) (wheel.deltaX * fineRatio);
+    slower.deltaY = (float) (wheel.deltaY * fineRatio);
+    LeftButtonOnly::mouseWheelMove (e, slower);
 }
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown() && onRightButtonUp != nullptr)
         onRightButtonUp();
-    juce::Slider::mouseUp (e);
+    LeftButtonOnly::mouseUp (e);
 }
 
 double Knob::snapValue (double attemptedValue, DragMode)

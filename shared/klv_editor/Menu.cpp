@@ -149,8 +149,29 @@ void Menu::loadSettings()
 
 void Menu::saveSettings()
 {
+    saveProperties (*settings);
+}
+
+void Menu::saveSetting (const juce::Identifier& key)
+{
+    juce::DynamicObject change;
+    change.setProperty (key, settings->getProperty (key));
+    saveProperties (change);
+}
+
+void Menu::saveProperties (const juce::DynamicObject& changes)
+{
     if (settingsPath.isNotEmpty())
-        SettingsFile::write (juce::File (settingsPath), juce::var (settings.get()));
+        SettingsFile::update (juce::File (settingsPath), changes, *settings);
+}
+
+Menu::MenuChoice Menu::getUiSizeInEffect()
+{
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    for (const auto& entry : uiSizes)
+        if (std::abs ((double) scale - entry.amount) < 1.0e-4)
+            return entry.choice;
+    return nothingChosen;
 }
 
 //==============================================================================
@@ -159,7 +180,8 @@ juce::PopupMenu Menu::createPopup() const
     juce::PopupMenu popup;
     popup.addSubMenu ("Knob Mode", createSubMenu (knobModes, knobMode));
     popup.addSubMenu ("Knob Sensitivity", createSubMenu (sensitivities, knobSensitivity));
-    popup.addSubMenu ("GUI Size", createSubMenu (uiSizes, uiSize));
+    // The scale is the whole process's: another panel may have set it since this one did.
+    popup.addSubMenu ("GUI Size", createSubMenu (uiSizes, getUiSizeInEffect()));
     popup.addSeparator();
     popup.addItem (checkForUpdates, "Check for Updates...");
     popup.addItem (openManual, "Open Manual...");
@@ -188,13 +210,13 @@ void Menu::handleChoice (int chosen)
         case knobModeLinear:
         case knobModeCircular:
             setKnobMode (choice);
-            saveSettings();
+            saveSetting (knobModeKey);
             break;
         case sensitivityNormal:
         case sensitivityMedium:
         case sensitivityLow:
             setKnobSensitivity (choice);
-            saveSettings();
+            saveSetting (sensitivityKey);
             break;
         case uiSizeXS:
         case uiSizeS:
@@ -203,7 +225,7 @@ void Menu::handleChoice (int chosen)
         case uiSizeXL:
         case uiSizeXXL:
             setUiSize (choice);
-            saveSettings();
+            saveSetting (uiSizeKey);
             break;
         case checkForUpdates: openUpdatePage(); break;
         case openManual: openProductManual(); break;
@@ -262,7 +284,14 @@ void Menu::exportPresetTo (const juce::File& target)
     if (target == juce::File())
         return;
 
-    AtomicFile::replaceContent (target, PresetExport::buildText (owner.getMenuProcessor(), owner.getMenuKnobs(),
-                                                                 owner.getMenuToggles(), owner.getMenuSwitches()));
+    const auto text = PresetExport::buildText (owner.getMenuProcessor(), owner.getMenuKnobs(), owner.getMenuToggles(),
+                                               owner.getMenuSwitches());
+
+    // A preset the user believes saved must be there: a failure is said, with its reason.
+    if (const auto written = AtomicFile::replaceContent (target, text); written.failed())
+        reportBox = services.showMessage ("Save Preset...",
+                                          "The preset could not be saved to " + target.getFullPathName() + ": "
+                                              + written.getErrorMessage() + ".",
+                                          &owner.getMenuComponent());
 }
 } // namespace KLV

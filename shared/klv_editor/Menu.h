@@ -52,12 +52,19 @@ public:
     /** Applies the preferences of the settings file, or the defaults when there is no usable
         file. Writes nothing. */
     void loadSettings();
-    /** Replaces the settings file with the recorded preferences; a failure changes nothing. */
+    /** Writes the recorded preferences into the settings file, keeping the other keys it
+        holds; a failure changes nothing. */
     void saveSettings();
+    /** Writes one recorded preference into the settings file, leaving every other key as the
+        file holds it (another panel may have changed it since this one was opened). */
+    void saveSetting (const juce::Identifier& key);
 
     MenuChoice getKnobMode() const noexcept { return knobMode; }
     MenuChoice getKnobSensitivity() const noexcept { return knobSensitivity; }
     MenuChoice getUiSize() const noexcept { return uiSize; }
+    /** The interface size in effect: the entry whose scale is the desktop's scale factor now
+        (another panel may have changed it), or `nothingChosen` when none matches. */
+    static MenuChoice getUiSizeInEffect();
     const juce::String& getSettingsPath() const noexcept { return settingsPath; }
 
     /** The popup for the current preferences, with those ticked. */
@@ -77,6 +84,7 @@ public:
 
 private:
     void exportPresetTo (const juce::File& target);
+    void saveProperties (const juce::DynamicObject& changes);
 
     MenuOwner& owner;
     MenuServices& services;

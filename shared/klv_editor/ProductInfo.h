@@ -5,8 +5,9 @@
 namespace KLV
 {
 /** The facts a product states about itself: the maker, the product name, its version and
-    build, and the maker's web site. They come from the product's build settings and its
-    ProductBuild.h, since this code compiles inside the product's plug-in target. */
+    build, and the maker's web site. The product's build hands them in as compile definitions
+    (this code compiles inside the product's plug-in target); everything in the maker's base
+    reads them here and nowhere else. */
 struct ProductInfo
 {
     static juce::String makerName();
@@ -14,5 +15,7 @@ struct ProductInfo
     static juce::String version();
     static juce::String buildNumber();
     static juce::String website();
+    /** "VERSION 3.0.0 BUILD 336", as the About card states it. */
+    static juce::String versionLine();
 };
 } // namespace KLV

@@ -98,6 +98,20 @@ bool SettingsFile::write (const juce::File& file, const juce::var& properties)
     if (file == juce::File() || ! ensureFolder (file.getParentDirectory()))
         return false;
 
-    return AtomicFile::replaceContent (file, toText (properties));
+    return AtomicFile::replaceContent (file, toText (properties)).wasOk();
+}
+
+bool SettingsFile::update (const juce::File& file, const juce::DynamicObject& changes, const juce::DynamicObject& whole)
+{
+    // Several panels, of this product and of the maker's others, share the file: each changes
+    // only what its user chose, on top of what the file holds now.
+    const auto current = read (file);
+    const auto* currentObject = current.getDynamicObject();
+    auto merged = currentObject != nullptr ? currentObject->clone() : whole.clone();
+
+    for (const auto& property : changes.getProperties())
+        merged->setProperty (property.name, property.value);
+
+    return write (file, juce::var (merged.release()));
 }
 } // namespace KLV

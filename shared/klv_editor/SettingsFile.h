@@ -22,5 +22,10 @@ struct SettingsFile
         stands where the folder should be is replaced by the folder), and replaces the file
         whole. False, with the previous file untouched, when that fails. */
     static bool write (const juce::File& file, const juce::var& properties);
+
+    /** Sets the changed properties in the file as it is now and writes it back (as `write`
+        does), keeping every other key it holds, whoever wrote it. When the file holds no
+        object, the whole set of preferences is written with the changes applied. */
+    static bool update (const juce::File& file, const juce::DynamicObject& changes, const juce::DynamicObject& whole);
 };
 } // namespace KLV

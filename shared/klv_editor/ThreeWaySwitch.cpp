@@ -6,7 +6,7 @@ namespace KLV
 {
 ThreeWaySwitch::ThreeWaySwitch (const juce::String& imageName, juce::Rectangle<int> bounds, int positions,
                                 bool invertedFrames)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+    : LeftButtonOnly (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       inverted (invertedFrames),
       numPositions (juce::jmax (2, positions)),
       filmstrip (productImage (imageName.toRawUTF8()), numPositions)

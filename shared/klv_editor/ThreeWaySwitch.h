@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filmstrip.h"
+#include "LeftButtonOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,7 @@ namespace KLV
     framework slider: bound to a choice parameter, its value is the choice index, and pressing
     or dragging picks the position under the pointer (top = highest index). With `inverted`
     the highest index shows the first frame. */
-class ThreeWaySwitch : public juce::Slider
+class ThreeWaySwitch : public LeftButtonOnly<juce::Slider>
 {
 public:
     /** The image is looked up by resource name in the product's resources. */

@@ -79,6 +79,8 @@ void Toggle::mouseDoubleClick (const juce::MouseEvent& e)
 {
     // The two clicks of a double-click have flipped the state already; the press that
     // follows is the button's own, which draws nothing different.
+    if (e.mods.isRightButtonDown())
+        return;
     if (onDoubleClick != nullptr)
         onDoubleClick();
     juce::Button::mouseDown (e);

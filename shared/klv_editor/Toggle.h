@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Filmstrip.h"
+#include "LeftButtonOnly.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,7 @@ namespace KLV
 {
 /** A two-position lever or lamp drawn from a two-frame image: frame 0 shows the on state
     (frame 1 when `inverted`). A click flips it; its attachment makes that one change gesture. */
-class Toggle : public juce::ToggleButton
+class Toggle : public LeftButtonOnly<juce::ToggleButton>
 {
 public:
     /** The image is looked up by resource name in the product's resources. */

@@ -2,7 +2,7 @@
 
 namespace KLV
 {
-TransparentButton::TransparentButton (const juce::String& name) : juce::Button (name)
+TransparentButton::TransparentButton (const juce::String& name) : LeftButtonOnly (name)
 {
     setRepaintsOnMouseActivity (false);
 }

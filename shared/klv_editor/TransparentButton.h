@@ -1,12 +1,14 @@
 #pragma once
 
+#include "LeftButtonOnly.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace KLV
 {
 /** An invisible push button over part of the panel image: the image beneath shows through,
     and the whole rectangle takes clicks. */
-class TransparentButton : public juce::Button
+class TransparentButton : public LeftButtonOnly<juce::Button>
 {
 public:
     explicit TransparentButton (const juce::String& name);

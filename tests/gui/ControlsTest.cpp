@@ -10,18 +10,6 @@ namespace KLV::Testing
 namespace
 {
     using ControlsTest = EditorFixture;
-
-    /** Counts complete change gestures of one parameter. */
-    struct GestureCounter final : juce::AudioProcessorParameter::Listener
-    {
-        explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-        ~GestureCounter() override { parameter.removeListener (this); }
-        void parameterValueChanged (int, float) override {}
-        void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
-
-        juce::AudioProcessorParameter& parameter;
-        int begun = 0, ended = 0;
-    };
 } // namespace
 
 TEST (FilmstripFrames, TruncateTheValueOnTheFrameScaleAndStayInsideTheStrip)

@@ -7,10 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+// The framework's own step of its message loop (this suite is built without modal loops, so
+// the loop that waits is not there): hands out one pending message, or returns when none is.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
 
 namespace KLV::Testing
 {
+/** Counts complete change gestures of one parameter. */
+struct GestureCounter final : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+
+    juce::AudioProcessorParameter& parameter;
+    int begun = 0, ended = 0;
+};
+
 /** The real product editor on a real processor, with helpers to find its controls, set
     parameters as a host would, paint it and send it mouse events through a window. */
 class EditorFixture : public ::testing::Test
@@ -97,6 +117,36 @@ public:
         release (at);
     }
 
+    /** A key as the window hands it to the panel: to the focused control first. */
+    bool key (const juce::KeyPress& keyPress) { return showInWindow().handleKeyPress (keyPress); }
+
+    /** One notch of the wheel (a positive amount turns up), with the given keys held. */
+    void wheel (juce::Point<float> at, float amount, juce::ModifierKeys keys = {})
+    {
+        const auto previous = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = keys;
+        juce::MouseWheelDetails details {};
+        details.deltaY = amount;
+        eventTime += 1000;
+        showInWindow().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, eventTime, details);
+        juce::ModifierKeys::currentModifiers = previous;
+    }
+
+    /** Runs the message loop until the condition holds (timers fire meanwhile); false when it
+        still does not after five seconds, far beyond any delay of the panel. */
+    static bool waitUntil (const std::function<bool()>& condition)
+    {
+        const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > giveUp)
+                return false;
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (2);
+        }
+        return true;
+    }
+
     void drag (juce::Point<float> from, juce::Point<float> by)
     {
         press (from);
@@ -108,8 +158,11 @@ public:
 private:
     void send (juce::Point<float> at, juce::ModifierKeys buttons)
     {
-        // Far enough apart that no two presses make a double-click.
+        // Far enough apart that no two presses make a double-click. The window system keeps
+        // the keys and buttons held in the framework's current modifiers before it hands an
+        // event on, and the framework takes Shift and Alt from there.
         eventTime += 1000;
+        juce::ModifierKeys::currentModifiers = buttons;
         showInWindow().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
                                          juce::MouseInputSource::defaultPressure, 0.0f, eventTime);
     }

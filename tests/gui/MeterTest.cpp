@@ -109,3 +109,49 @@ TEST_F (EditorFixture, TheRefreshHandsTheNeedleTheEnginesValueWithoutBallistics)
     EXPECT_DOUBLE_EQ (needle.getValue(), juce::jlimit (0.0, 1.0, engineValue));
 }
 } // namespace KLV::Testing
+
+namespace KLV::Testing
+{
+TEST (ClipLamp, LightsAtFullScaleAndRepaintsOnlyWhenItGoesOnOrOff)
+{
+    ClipLamp lamp;
+    lamp.setSize (12, 12);
+    const std::pair<double, bool> steps[] = { { 0.5, false }, { 0.999, false }, { 1.0, true }, { 1.4, false },
+                                              { 0.2, true }, { 0.0, false }, { 3.0, true } };
+    bool lit = false;
+    for (auto [level, changes] : steps)
+    {
+        EXPECT_EQ (lamp.showLevel (level), changes) << level;
+        lit = level >= 1.0;
+        EXPECT_EQ (lamp.isLit(), lit) << level;
+    }
+
+    // Lit and dark look different.
+    const auto image = [&] { return lamp.createComponentSnapshot (lamp.getLocalBounds()); };
+    const auto litImage = image();
+    lamp.showLevel (0.0);
+    EXPECT_GT (largestChannelDifference (litImage, image()), 40);
+}
+
+TEST_F (EditorFixture, TheShellsRefreshLightsRegisteredClipLampsFromTheirMeterValues)
+{
+    BaseEditor bare (processor);
+    EXPECT_FALSE (bare.isRefreshingMeters());
+    auto* left = new ClipLamp();
+    auto* right = new ClipLamp();
+    bare.addClipLamp (left, 1);
+    bare.addClipLamp (right, 2);
+    EXPECT_TRUE (bare.isRefreshingMeters()) << "the first lamp starts the refresh";
+    EXPECT_EQ (left->getParentComponent(), &bare);
+    EXPECT_TRUE (left->isVisible());
+
+    std::vector<int> asked;
+    bare.refreshMeters ([&] (int index) {
+        asked.push_back (index);
+        return index == 2 ? 1.0 : 0.7;
+    });
+    EXPECT_FALSE (left->isLit());
+    EXPECT_TRUE (right->isLit());
+    EXPECT_EQ (asked, (std::vector<int> { 1, 2 })) << "once per lamp and tick";
+}
+} // namespace KLV::Testing

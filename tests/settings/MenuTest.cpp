@@ -94,6 +94,12 @@ TEST_F (SettingsMenu, TicksFollowTheChoices)
     menu->handleChoice (Menu::knobModeCircular);
     menu->handleChoice (Menu::uiSizeXXL);
     EXPECT_EQ (ticked (menu->createPopup()), (juce::StringArray { "Circular", "Low", "XXL (200%)" }));
+
+    // The size ticked is the one in effect, which another panel of the process may have set.
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    EXPECT_EQ (ticked (menu->createPopup()), (juce::StringArray { "Circular", "Low", "XL (150%)" }));
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.25f);
+    EXPECT_EQ (ticked (menu->createPopup()), (juce::StringArray { "Circular", "Low" }));
 }
 
 TEST_F (SettingsMenu, ChoosingAPreferenceAppliesItAtOnceAndSavesIt)

@@ -93,7 +93,7 @@ TEST_F (PresetExporting, CancellingWritesNothing)
     EXPECT_EQ (documents().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
-TEST_F (PresetExporting, AFailedWriteLeavesTheTargetAsItWas)
+TEST_F (PresetExporting, AFailedWriteLeavesTheTargetAsItWasAndSaysWhy)
 {
     const auto target = documents().getChildFile ("mine.h");
     documents().createDirectory();
@@ -107,9 +107,35 @@ TEST_F (PresetExporting, AFailedWriteLeavesTheTargetAsItWas)
     EXPECT_EQ (bytesOf (target), "kept");
     EXPECT_EQ (documents().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-    // A folder in the target's place is left alone too.
+    // A folder in the target's place is left alone too, and a folder that is not there
+    // cannot take the file.
     const auto folder = documents().getChildFile ("folder.h");
     folder.createDirectory();
     exportTo (folder);
     EXPECT_TRUE (folder.isDirectory());
+    const auto nowhere = documents().getChildFile ("gone/mine.h");
+    exportTo (nowhere);
+    EXPECT_FALSE (nowhere.exists());
+
+    // Each failure is told to the user in a box of the editor, naming the file and the reason.
+    const char* reasons[] = { "the disk took only part of the file", "a folder of that name is in the way",
+                              "the folder cannot be written to (No such file or directory)" };
+    const juce::File targets[] = { target, folder, nowhere };
+    ASSERT_EQ (services.messages.size(), std::size (reasons));
+    for (size_t i = 0; i < std::size (reasons); ++i)
+    {
+        const auto& message = services.messages[i];
+        EXPECT_EQ (message.title, "Save Preset...");
+        EXPECT_TRUE (message.text.startsWith ("The preset could not be saved to " + targets[i].getFullPathName() + ": "))
+            << message.text;
+        EXPECT_TRUE (message.text.contains (reasons[i])) << message.text;
+        EXPECT_EQ (message.associatedComponent, &editor);
+    }
+}
+
+TEST_F (PresetExporting, ASuccessfulExportSaysNothing)
+{
+    documents().createDirectory();
+    exportTo (documents().getChildFile ("fine.h"));
+    EXPECT_TRUE (services.messages.empty());
 }

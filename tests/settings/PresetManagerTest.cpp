@@ -15,7 +15,7 @@ juce::ComboBox& listOf (PresetManager& manager)
 }
 } // namespace
 
-TEST (PresetSelector, ListsTheFactoryProgramsWithNoneSelected)
+TEST (PresetSelector, ListsTheFactoryProgramsShowingTheCurrentOne)
 {
     OrvelleProcessor processor;
     PresetManager manager (processor);
@@ -29,8 +29,8 @@ TEST (PresetSelector, ListsTheFactoryProgramsWithNoneSelected)
         EXPECT_EQ (list.getItemText (i), names[i]);
         EXPECT_EQ (list.getItemId (i), i + 1);
     }
-    EXPECT_EQ (list.getSelectedItemIndex(), -1);
-    EXPECT_EQ (list.getText(), "");
+    EXPECT_EQ (list.getSelectedItemIndex(), 0);
+    EXPECT_EQ (list.getText(), "Default");
     EXPECT_EQ (list.getTextWhenNothingSelected(), "No preset Selected");
     EXPECT_FALSE (manager.isShowing());
 }

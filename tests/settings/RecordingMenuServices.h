@@ -61,11 +61,18 @@ public:
         std::function<void (const juce::File&)> answer;
     };
 
-    const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvelle-menu-test", {}, false) };
+    // A name of its own: test processes running side by side (ctest -j) must never pick, and
+    // then delete, the same folder, as choosing the first free name and creating it later can.
+    const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("orvelle-menu-test-" + juce::Uuid().toString()) };
     juce::StringArray addresses;
     juce::Array<juce::File> openedFiles;
     std::vector<Message> messages;
     std::vector<Popup> popups;
     std::vector<SaveDialog> saveDialogs;
 };
+
+/** The services every menu of the test run uses unless given its own (a real editor's menu):
+    the run installs them before the first test. */
+RecordingMenuServices& testRunServices();
 } // namespace KLV::Testing

@@ -24,9 +24,13 @@ public:
         services.reset();
     }
 
-private:
     std::unique_ptr<KLV::Testing::RecordingMenuServices> services;
 };
 
-[[maybe_unused]] auto* const testRunFolders = ::testing::AddGlobalTestEnvironment (new TestRunFolders);
+auto* const testRunFolders = static_cast<TestRunFolders*> (::testing::AddGlobalTestEnvironment (new TestRunFolders));
 } // namespace
+
+KLV::Testing::RecordingMenuServices& KLV::Testing::testRunServices()
+{
+    return *testRunFolders->services;
+}

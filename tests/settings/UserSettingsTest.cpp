@@ -158,15 +158,39 @@ TEST_F (UserSettings, SavingWritesTheThreeKeysInTheirOrderWithCrLf)
                "{\r\n  \"knob_mode\": \"circular\",\r\n  \"knob_sensitivity\": \"normal\",\r\n  \"gui_size\": \"m\"\r\n}");
 }
 
-TEST_F (UserSettings, SavingKeepsOnlyTheThreeKeysWithTheWordsInUse)
+TEST_F (UserSettings, SavingWritesTheWordsInUseAndKeepsKeysItDoesNotKnow)
 {
+    // The file is shared by the maker's products: a key of another product's stays.
     writeBytes (settingsFile(), R"({"extra": 1, "gui_size": "xl", "knob_mode": "sideways", "knob_sensitivity": "low"})");
     menu.loadSettings();
 
     menu.saveSettings();
 
     EXPECT_EQ (bytesOf (settingsFile()),
-               "{\r\n  \"knob_mode\": \"linear\",\r\n  \"knob_sensitivity\": \"low\",\r\n  \"gui_size\": \"xl\"\r\n}");
+               "{\r\n  \"extra\": 1,\r\n  \"gui_size\": \"xl\",\r\n  \"knob_mode\": \"linear\",\r\n  \"knob_sensitivity\": \"low\"\r\n}");
+}
+
+TEST_F (UserSettings, TwoOpenPanelsKeepEachOthersChoices)
+{
+    writeBytes (settingsFile(), R"({"knob_mode": "linear", "other_product": "kept"})");
+    menu.loadSettings();
+    Testing::StandInEditor secondEditor { processor };
+    Menu second { secondEditor, services };
+    second.loadSettings();
+
+    menu.handleChoice (Menu::uiSizeXL);
+    second.handleChoice (Menu::knobModeCircular);
+    menu.handleChoice (Menu::sensitivityMedium);
+
+    const auto saved = juce::JSON::parse (settingsFile());
+    EXPECT_EQ (saved["gui_size"].toString(), "xl");
+    EXPECT_EQ (saved["knob_mode"].toString(), "circular");
+    EXPECT_EQ (saved["knob_sensitivity"].toString(), "medium");
+    EXPECT_EQ (saved["other_product"].toString(), "kept");
+
+    // The scale is the whole process's, so the second panel ticks the size chosen in the first.
+    EXPECT_EQ (Menu::getUiSizeInEffect(), Menu::uiSizeXL);
+    EXPECT_EQ (second.getKnobMode(), Menu::knobModeCircular);
 }
 
 TEST_F (UserSettings, SavingMakesTheFolderItNeeds)

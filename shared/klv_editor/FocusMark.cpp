@@ -1,0 +1,31 @@
+#include "FocusMark.h"
+
+namespace KLV
+{
+namespace
+{
+    constexpr int margin = 3;
+    const juce::Colour markColour { 0xd0ffc45a };
+} // namespace
+
+FocusMark::FocusMark()
+{
+    setInterceptsMouseClicks (false, false);
+    setVisible (false);
+}
+
+FocusMark::~FocusMark() = default;
+
+void FocusMark::surround (const juce::Component& control)
+{
+    setBounds (control.getBounds().expanded (margin));
+    setVisible (true);
+    toFront (false);
+}
+
+void FocusMark::paint (juce::Graphics& g)
+{
+    g.setColour (markColour);
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 4.0f, 2.0f);
+}
+} // namespace KLV
