@@ -13,7 +13,7 @@ VALIDATE_REPEAT ?= 50
 FUZZ_SECONDS ?= 120
 SOAK_SECONDS ?= 3600
 
-.PHONY: all bootstrap configure build install run test validate sanitize fuzz soak bench screenshot artwork manual clean
+.PHONY: all bootstrap configure build install run test validate sanitize fuzz soak bench screenshot artwork manual package clean
 
 all: build
 
@@ -66,6 +66,10 @@ artwork:
 # The user manual, with plots measured from the processor: $(BUILD)/manual/Orvelle.pdf
 manual: configure
 	@JOBS=$(JOBS) scripts/build-manual "$(BUILD)"
+
+# A Debian package of all of it (plug-ins, standalone, orvelle-render, manual): $(BUILD)/orvelle_*.deb
+package: build manual
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log build-asan build-tsan build-*.configure.log

@@ -53,6 +53,11 @@ else()
     FetchContent_MakeAvailable(juce)
     set(_orvelle_juce_origin "the official release, fetched with our patches")
 endif()
+if(_orvelle_juce_source)
+    set(ORVELLE_JUCE_SOURCE_DIR "${_orvelle_juce_source}")
+else()
+    set(ORVELLE_JUCE_SOURCE_DIR "${juce_SOURCE_DIR}")
+endif()
 message(STATUS "Orvelle: JUCE ${ORVELLE_JUCE_VERSION} from ${_orvelle_juce_origin}")
 # Codecs and the web view are not used; leaving them out keeps the build on system libraries.
 set(ORVELLE_JUCE_DEFINITIONS

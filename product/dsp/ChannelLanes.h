@@ -9,6 +9,13 @@
  #define KLV_CHANNEL_LANES_SSE2 1
 #endif
 
+// Where the compiler can build single functions for AVX, two channels' dot products take four
+// products per instruction on processors that have it, chosen when the program starts.
+#if KLV_CHANNEL_LANES_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define KLV_CHANNEL_LANES_AVX 1
+#endif
+
 namespace KLV
 {
 /** The same quantity for a group of channels that run side by side, one lane per channel.
@@ -102,6 +109,29 @@ struct Lanes<2>
 };
 #endif
 
+#if KLV_CHANNEL_LANES_AVX
+/** Whether this processor runs AVX instructions; asked once, when the program starts. */
+inline const bool processorHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+
+/** dotFrames for two channels with AVX: one register holds the even tap's product of both
+    channels in its low half and the odd tap's in its high half, so its two halves are exactly
+    the even and odd sums of the two-register version below, added in the same order. */
+__attribute__ ((target ("avx"), noinline)) inline Lanes<2> dotFramePairsAvx (const double* taps, const double* frames, int count) noexcept
+{
+    __m256d sums = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 1 < count; k += 2)
+        sums = _mm256_add_pd (sums, _mm256_mul_pd (_mm256_loadu_pd (taps + 2 * k), _mm256_loadu_pd (frames + 2 * k)));
+    const __m128d even = _mm256_castpd256_pd128 (sums);
+    const __m128d odd = _mm256_extractf128_pd (sums, 1);
+    const __m128d last = k < count ? _mm_mul_pd (_mm_loadu_pd (taps + 2 * k), _mm_loadu_pd (frames + 2 * k)) : _mm_setzero_pd();
+    return Lanes<2> (_mm_add_pd (odd, _mm_add_pd (last, even)));
+}
+#endif
+
 /** A filter's taps against `count` consecutive frames of Width channels each (one value per
     channel and frame); `taps` holds every tap Width times over, so it lines up with the
     frames, and for Width 2 starts on a 16-byte boundary. The even and the odd taps are summed apart and then joined, as the pairwise
@@ -121,6 +151,11 @@ inline Lanes<Width> dotFrames (const double* taps, const double* frames, int cou
     }
     else
     {
+       #if KLV_CHANNEL_LANES_AVX
+        if constexpr (Width == 2)
+            if (processorHasAvx)
+                return dotFramePairsAvx (taps, frames, count);
+       #endif
         using V = Lanes<Width>;
         V even (0.0), odd (0.0);
         int k = 0;

@@ -242,17 +242,29 @@ void Menu::openUpdatePage()
     services.launchInBrowser (juce::URL (ProductInfo::website() + "/account/"));
 }
 
+juce::Array<juce::File> Menu::localManualPlaces()
+{
+    const auto fileName = ProductInfo::productName() + ".pdf";
+   #if JUCE_LINUX || JUCE_BSD
+    // The package keeps it with the rest of its documentation; `make run` puts a copy in the
+    // user's own data folder, which needs no administrator.
+    const auto docs = "doc/" + ProductInfo::productName().toLowerCase();
+    return { services.getSystemDataFolder().getChildFile (docs).getChildFile (fileName),
+             services.getUserDataFolder().getChildFile (docs).getChildFile (fileName) };
+   #else
+    return { services.getGlobalApplicationsFolder().getChildFile (ProductInfo::makerName()).getChildFile ("Manuals").getChildFile (fileName) };
+   #endif
+}
+
 void Menu::openProductManual()
 {
-    const auto localManual = services.getGlobalApplicationsFolder()
-                                 .getChildFile (ProductInfo::makerName())
-                                 .getChildFile ("Manuals")
-                                 .getChildFile (ProductInfo::productName() + ".pdf");
-
-    if (localManual.exists())
+    for (const auto& localManual : localManualPlaces())
     {
-        services.openFile (localManual);
-        return;
+        if (localManual.existsAsFile())
+        {
+            services.openFile (localManual);
+            return;
+        }
     }
 
     services.launchInBrowser (juce::URL (ProductInfo::website() + "/files/content/products/tarrow_kx-22/"

@@ -78,6 +78,8 @@ public:
     void openUpdatePage();
     /** The manual installed with the product when there is one, otherwise the online copy. */
     void openProductManual();
+    /** Where a local copy of the manual may be, the first choice first. */
+    juce::Array<juce::File> localManualPlaces();
     void showInformationReport();
     /** Asks for a file and writes the preset export there; returns at once. */
     void savePreset();

@@ -17,8 +17,12 @@ public:
 
     /** The per-user application-data folder the settings file lives under. */
     virtual juce::File getUserApplicationDataFolder() = 0;
-    /** The system's applications folder, where a local manual is looked for. */
+    /** The system's applications folder, where a local manual is looked for (not on Linux). */
     virtual juce::File getGlobalApplicationsFolder() = 0;
+    /** On Linux, the system's and the user's shared-data folders ("/usr/share" and
+        "~/.local/share"), whose "doc" folders hold a local manual. */
+    virtual juce::File getSystemDataFolder() = 0;
+    virtual juce::File getUserDataFolder() = 0;
     /** Where the save dialog starts. */
     virtual juce::File getUserDocumentsFolder() = 0;
 

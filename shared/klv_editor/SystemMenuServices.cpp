@@ -12,6 +12,20 @@ juce::File SystemMenuServices::getGlobalApplicationsFolder()
     return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
 }
 
+juce::File SystemMenuServices::getSystemDataFolder()
+{
+    return juce::File ("/usr/share");
+}
+
+juce::File SystemMenuServices::getUserDataFolder()
+{
+    // The freedesktop.org rule: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+    const auto configured = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (juce::File::isAbsolutePath (configured))
+        return juce::File (configured);
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+}
+
 juce::File SystemMenuServices::getUserDocumentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);

@@ -11,6 +11,8 @@ class SystemMenuServices : public MenuServices
 public:
     juce::File getUserApplicationDataFolder() override;
     juce::File getGlobalApplicationsFolder() override;
+    juce::File getSystemDataFolder() override;
+    juce::File getUserDataFolder() override;
     juce::File getUserDocumentsFolder() override;
 
     void launchInBrowser (const juce::URL& address) override;

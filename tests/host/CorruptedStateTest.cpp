@@ -46,7 +46,7 @@ protected:
     {
         EXPECT_TRUE (host->loadAndSettleTo (savedB, settingsB));
         host->load (state);
-        host->settle();
+        host->settleUntilStable();
         return host->settings();
     }
 
@@ -78,7 +78,7 @@ TEST (CorruptedVST3State, APrivateSectionSizeThatDoesNotFitLeavesThePluginStateT
         ASSERT_TRUE (host.loadAndSettleTo (savedB, settingsB));
 
         host.load (host.withPayload (savedA, withPrivateDataSize (component, size)));
-        host.settle();
+        host.settleUntilStable();
 
         expectSettings (host.settings(), settingsA);
     }
@@ -87,15 +87,17 @@ TEST (CorruptedVST3State, APrivateSectionSizeThatDoesNotFitLeavesThePluginStateT
 // Thousands of seeded mutations of a saved state: the kinds a damaged file shows (flipped bits,
 // overwritten runs, cut-off ends, inserted and lost bytes) and, weighted up, a corrupted size of
 // the VST3 wrapper's private section. A state that the plug-in's reader cannot accept must leave
-// every setting as it was.
+// every setting as it was; after one it accepts, each setting holds its earlier value or the
+// one the state's XML gives it.
 TEST_P (CorruptedState, MutatedStatesNeitherCrashNorChangeSettingsUnlessReadable)
 {
     const auto payload = host->payloadOf (savedA);
     ASSERT_GT (payload.getSize(), 0u);
 
-    // The undamaged state shows within one settle, so a change would show by then too.
+    // The undamaged state shows once the settings are stable, so a change would show by then too.
     expectSettings (settingsAfterLoading (savedA), settingsA);
 
+    const auto defaults = host->defaultSettings();
     std::mt19937 random (0x0e11e);
     const auto count = blobsPerFormat();
     int unreadable = 0;
@@ -113,7 +115,11 @@ TEST_P (CorruptedState, MutatedStatesNeitherCrashNorChangeSettingsUnlessReadable
         {
             ++unreadable;
             ASSERT_TRUE (settingsMatch (after, settingsB)) << "blob " << i << " changed a setting: " << toHex (mutated);
+            continue;
         }
+        const auto wrong = firstSettingNotAllowed (after, settingsAStateMayGive (*pluginState, settingsB, defaults));
+        ASSERT_EQ (wrong, -1) << "blob " << i << ": " << settingNames[wrong] << " is " << after[(size_t) wrong]
+                              << ", neither its earlier value nor the state's: " << toHex (mutated);
     }
 
     RecordProperty ("blobs", count);

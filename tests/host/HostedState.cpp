@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -118,6 +119,72 @@ const FormatCase formatCases[2] = {
 void PrintTo (const FormatCase& format, std::ostream* os) { *os << format.name; }
 
 const char* const settingNames[5] = { "Power", "Gain", "PeakRedc", "Mode", "VULevel" };
+const int settingChoices[5] = { 2, 0, 0, 2, 3 };
+
+namespace
+{
+    // A stored value as the setting takes it: a continuous one clipped to its range, a choice
+    // clipped and rounded to the nearest one.
+    float normalisedSetting (size_t setting, double stored)
+    {
+        const auto choices = settingChoices[setting];
+        if (choices == 0)
+            return (float) juce::jlimit (0.0, 1.0, stored);
+        const auto last = (double) (choices - 1);
+        return (float) (std::round (juce::jlimit (0.0, last, stored)) / last);
+    }
+
+    // The XML text of a state blob: after the magic number and the length, as long as the length
+    // says (and the blob holds), up to the closing zero byte.
+    std::unique_ptr<juce::XmlElement> stateXml (const juce::MemoryBlock& pluginState)
+    {
+        constexpr size_t header = 8;
+        if (pluginState.getSize() <= header)
+            return nullptr;
+        const auto stated = (size_t) juce::jmax (0, (int) juce::ByteOrder::littleEndianInt (pluginState.begin() + 4));
+        const auto* text = static_cast<const char*> (pluginState.getData()) + header;
+        const auto available = juce::jmin (stated, pluginState.getSize() - header);
+        const auto length = (size_t) (std::find (text, text + available, '\0') - text);
+        return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    }
+} // namespace
+
+std::vector<std::vector<float>> settingsAStateMayGive (const juce::MemoryBlock& pluginState,
+                                                       const std::vector<float>& earlier,
+                                                       const std::vector<float>& defaults)
+{
+    std::vector<std::vector<float>> allowed;
+    const auto xml = stateXml (pluginState);
+    for (size_t i = 0; i < std::size (settingNames); ++i)
+    {
+        allowed.push_back ({ earlier[i] });
+        if (xml == nullptr)
+            continue;
+        bool named = false;
+        for (const auto* child : xml->getChildIterator())
+        {
+            if (child->getStringAttribute ("id") != settingNames[i])
+                continue;
+            named = true;
+            allowed.back().push_back (child->hasAttribute ("value") ? normalisedSetting (i, child->getDoubleAttribute ("value"))
+                                                                   : defaults[i]);
+        }
+        if (! named)
+            allowed.back().push_back (defaults[i]);
+    }
+    return allowed;
+}
+
+int firstSettingNotAllowed (const std::vector<float>& actual, const std::vector<std::vector<float>>& allowed)
+{
+    for (size_t i = 0; i < allowed.size(); ++i)
+    {
+        const auto near = [&] (float value) { return i < actual.size() && std::abs (actual[i] - value) <= 1.0e-5f; };
+        if (std::none_of (allowed[i].begin(), allowed[i].end(), near))
+            return (int) i;
+    }
+    return -1;
+}
 
 //==============================================================================
 bool hasPrivateDataMarker (const juce::MemoryBlock& payload)
@@ -238,6 +305,15 @@ std::vector<float> StateHost::settings() const
     return values;
 }
 
+std::vector<float> StateHost::defaultSettings() const
+{
+    std::vector<float> values;
+    for (const auto* name : settingNames)
+        if (auto* p = parameter (name))
+            values.push_back (p->getDefaultValue());
+    return values;
+}
+
 void StateHost::applySettings (const std::vector<float>& values)
 {
     for (size_t i = 0; i < values.size(); ++i)
@@ -273,6 +349,29 @@ void StateHost::settle()
         silence.clear();
         plugin->processBlock (silence, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+}
+
+void StateHost::settleUntilStable()
+{
+    // Settled means unchanged over at least this many rounds and this long; a state's values
+    // reach the host within a block and a message-loop turn or two, so the window is generous.
+    constexpr int quietRounds = 4;
+    constexpr juce::uint32 quietMilliseconds = 30;
+    auto last = settings();
+    auto quietSince = juce::Time::getMillisecondCounter();
+    for (int rounds = 0; rounds < quietRounds || juce::Time::getMillisecondCounter() - quietSince < quietMilliseconds;)
+    {
+        settle();
+        const auto now = settings();
+        if (now == last)
+        {
+            ++rounds;
+            continue;
+        }
+        last = now;
+        rounds = 0;
+        quietSince = juce::Time::getMillisecondCounter();
     }
 }
 

@@ -50,8 +50,19 @@ juce::MemoryBlock mutate (const juce::MemoryBlock& payload, std::mt19937& random
 
 std::string toHex (const juce::MemoryBlock& block);
 
-/** The plug-in's own settings, normalised, in the order it creates them. */
+/** The plug-in's own settings, normalised, in the order it creates them, and how many choices
+    each offers (0: a continuous value from 0 to 1). */
 extern const char* const settingNames[5];
+extern const int settingChoices[5];
+
+/** For each setting, the values that loading `pluginState` may leave it at: its earlier value,
+    or what the state's XML gives it, read with JUCE's XML parser on its own (not the plug-in's
+    reader): the value of each child naming it, or its default when no child names it. */
+std::vector<std::vector<float>> settingsAStateMayGive (const juce::MemoryBlock& pluginState,
+                                                       const std::vector<float>& earlier,
+                                                       const std::vector<float>& defaults);
+/** Whether each setting holds one of the values allowed for it; the first that does not, else -1. */
+int firstSettingNotAllowed (const std::vector<float>& actual, const std::vector<std::vector<float>>& allowed);
 bool settingsMatch (const std::vector<float>& actual, const std::vector<float>& expected);
 void expectSettings (const std::vector<float>& actual, const std::vector<float>& expected);
 
@@ -66,6 +77,7 @@ public:
 
     void applySettings (const std::vector<float>& values);
     std::vector<float> settings() const;
+    std::vector<float> defaultSettings() const;
 
     juce::MemoryBlock saveState();
     void load (const juce::MemoryBlock& state);
@@ -74,6 +86,9 @@ public:
 
     /** A few audio callbacks and message-loop turns: long enough for a loaded state to show. */
     void settle();
+    /** Settles until the settings have stayed the same for a while: a value that arrives late,
+        on a busy machine, is seen before they are read. */
+    void settleUntilStable();
 
     juce::MemoryBlock payloadOf (const juce::MemoryBlock& state) const { return format.payloadOf (state); }
     juce::MemoryBlock withPayload (const juce::MemoryBlock& state, const juce::MemoryBlock& payload) const

@@ -203,11 +203,21 @@ TEST_F (SettingsMenu, ManualOpensTheInstalledCopyElseTheOnlineOne)
     EXPECT_EQ (services.addresses[0], "https://kelvaro.example/files/content/products/tarrow_kx-22/Kelvaro_Orvelle_Manual.pdf");
     EXPECT_TRUE (services.openedFiles.isEmpty());
 
-    const auto installed = services.getGlobalApplicationsFolder().getChildFile ("Kelvaro/Manuals/Orvelle.pdf");
-    installed.create();
-    menu->handleChoice (Menu::openManual);
-    EXPECT_EQ (services.openedFiles, juce::Array<juce::File> { installed });
-    EXPECT_EQ (services.addresses.size(), 1);
+   #if JUCE_LINUX || JUCE_BSD
+    // The copy `make run` installs for the user, then the packaged one, which is preferred.
+    const juce::File installed[] { services.getUserDataFolder().getChildFile ("doc/orvelle/Orvelle.pdf"),
+                                   services.getSystemDataFolder().getChildFile ("doc/orvelle/Orvelle.pdf") };
+   #else
+    const juce::File installed[] { services.getGlobalApplicationsFolder().getChildFile ("Kelvaro/Manuals/Orvelle.pdf") };
+   #endif
+    for (const auto& copy : installed)
+    {
+        copy.create();
+        services.openedFiles.clear();
+        menu->handleChoice (Menu::openManual);
+        EXPECT_EQ (services.openedFiles, juce::Array<juce::File> { copy });
+        EXPECT_EQ (services.addresses.size(), 1);
+    }
 }
 
 TEST_F (SettingsMenu, InformationReportIsShownInAMessageBoxOfTheEditor)

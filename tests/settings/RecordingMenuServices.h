@@ -18,6 +18,8 @@ public:
 
     juce::File getUserApplicationDataFolder() override { return root.getChildFile ("config"); }
     juce::File getGlobalApplicationsFolder() override { return root.getChildFile ("applications"); }
+    juce::File getSystemDataFolder() override { return root.getChildFile ("usr-share"); }
+    juce::File getUserDataFolder() override { return root.getChildFile ("local-share"); }
     juce::File getUserDocumentsFolder() override { return root.getChildFile ("documents"); }
 
     void launchInBrowser (const juce::URL& address) override { addresses.add (address.toString (true)); }
