@@ -1,0 +1,246 @@
+#!/bin/sh
+# Drives Orvelle's standalone with real X mouse and key events (xdotool) on a private virtual
+# display and prints what each gesture did to the parameters:
+#   1. a plain 60-pixel drag up on GAIN, and the same drag with Shift held (the fine drag
+#      should move the knob a fifth as far);
+#   2. a click on the bottom bar's empty left part, Tab to GAIN, then Up;
+#   3. a right-button drag on GAIN, then Escape for the settings menu its release opens
+#      (neither the picture nor the parameter may change);
+#   4. "Squished" chosen with the mouse in the program list of the bottom bar.
+# Every gesture runs in a fresh standalone with its own throw-away HOME, so each starts from the
+# factory default. The values are read from what the standalone itself saved when its window's
+# close button was clicked (its settings file holds the plug-in's state); the panel's picture is
+# compared pixel for pixel from screenshots of the root window (xwd).
+#
+#   tools/host-checks/standalone-hands.sh [path/to/Standalone/Orvelle]
+#
+# Needs: apt-get install xvfb xdotool x11-apps ffmpeg (installed here when missing). There is no
+# sound card: the standalone runs without an audio device, which leaves the needle at rest.
+# Exits non-zero when a check fails.
+set -eu
+
+app=${1:-build/product/Orvelle_artefacts/Release/Standalone/Orvelle}
+[ -x "$app" ] || { echo "no standalone at $app (build the Orvelle_Standalone target)" >&2; exit 2; }
+app=$(realpath "$app")
+
+missing=
+for tool in Xvfb:xvfb xdotool:xdotool xwd:x11-apps ffmpeg:ffmpeg; do
+    command -v "${tool%%:*}" >/dev/null 2>&1 || missing="$missing ${tool#*:}"
+done
+if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086 # one word a package
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+fi
+
+work=$(mktemp -d /tmp/orvelle-hands.XXXXXX)
+pids=
+cleanup() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    sleep 0.5
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private display; Xvfb writes the number it took.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids="$! $pids"
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=$(cat "$work/display")
+export DISPLAY=":$display"
+
+panelWidth=933
+panelHeight=283
+failures=0
+
+# Starts a fresh standalone and sets win, ex, ey (the panel's top left on the screen) and the
+# close button's place.
+launch() {
+    run=$work/$1
+    mkdir -p "$run/home"
+    HOME=$run/home "$app" >"$run/app.log" 2>&1 &
+    standalone=$!
+    win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$standalone" --name Orvelle | head -n 1)
+    # The window first shows at a placeholder size, then takes the panel's.
+    for _ in $(seq 100); do
+        eval "$(xdotool getwindowgeometry --shell "$win")"
+        [ "$WIDTH" -gt "$panelWidth" ] && break
+        sleep 0.1
+    done
+    # The panel sits at the bottom of the window, inside its one-pixel border, below the title
+    # bar and the framework's "input muted" notice.
+    border=$(((WIDTH - panelWidth) / 2))
+    ex=$((X + border))
+    ey=$((Y + HEIGHT - border - panelHeight))
+    closeX=$((X + WIDTH - 16))
+    closeY=$((Y + 13))
+    sleep 1.5 # the first paint
+}
+
+# Clicks the window's close button (the standalone saves its state) and waits for it to quit.
+quit() {
+    xdotool mousemove "$closeX" "$closeY" click 1
+    for _ in $(seq 100); do kill -0 "$standalone" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$standalone" 2>/dev/null; then
+        echo "the standalone did not quit" >&2
+        kill "$standalone"
+    fi
+    wait "$standalone" || true
+}
+
+# Prints the saved parameters as "Name=value" lines (normalised values, as the state holds them).
+saved() {
+    python3 - "$run/home" <<'PY'
+import pathlib, re, sys, xml.etree.ElementTree as ET
+files = list(pathlib.Path(sys.argv[1]).rglob("*.settings"))
+if not files:
+    sys.exit("no settings file was saved")
+root = ET.parse(files[0]).getroot()
+text = next(v.get("val") for v in root.iter("VALUE") if v.get("name") == "filterState")
+# The framework's own base64: the byte count, '.', then 6 bits a character, least significant first.
+count, chars = text.split(".", 1)
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(table.index(c) << (6 * i) for i, c in enumerate(chars))
+blob = (bits & ((1 << (8 * int(count))) - 1)).to_bytes(int(count), "little")
+for name, value in re.findall(rb'<PARAM id="([^"]+)" value="([^"]+)"', blob):
+    print("%s=%s" % (name.decode(), value.decode()))
+PY
+}
+
+value() { saved | sed -n "s/^$1=//p"; }
+
+# Moves the pointer to panel point (x, y), presses `button`, moves by (dx, dy) in ten steps and
+# lets go; with "shift" as the last argument Shift is held throughout.
+drag() {
+    button=$1 x=$(($2 + ex)) y=$(($3 + ey)) dx=$4 dy=$5
+    xdotool mousemove "$x" "$y"
+    sleep 0.3
+    [ "${6:-}" = shift ] && xdotool keydown shift
+    xdotool mousedown "$button"
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((x + dx * step / 10)) $((y + dy * step / 10))
+        sleep 0.05
+    done
+    sleep 0.2
+    xdotool mouseup "$button"
+    [ "${6:-}" = shift ] && xdotool keyup shift
+    sleep 0.3
+}
+
+# Saves the panel's part of the screen as raw RGB (and a PNG beside it to look at).
+shot() {
+    xwd -root -silent >"$run/$1.xwd"
+    ffmpeg -loglevel error -y -i "$run/$1.xwd" -vf "crop=$panelWidth:$panelHeight:$ex:$ey" \
+        -f rawvideo -pix_fmt rgb24 "$run/$1.rgb"
+    [ -z "${ORVELLE_HANDS_SHOTS:-}" ] || {
+        mkdir -p "$ORVELLE_HANDS_SHOTS"
+        ffmpeg -loglevel error -y -i "$run/$1.xwd" -vf "crop=$panelWidth:$panelHeight:$ex:$ey" \
+            "$ORVELLE_HANDS_SHOTS/$1.png"
+        ffmpeg -loglevel error -y -i "$run/$1.xwd" "$ORVELLE_HANDS_SHOTS/$1-screen.png"
+    }
+}
+
+check() { # description, then a Python expression over the figures given as name=value pairs
+    description=$1 expression=$2
+    shift 2
+    if python3 -c "import sys; v = {k: float(x) for k, x in (a.split('=') for a in sys.argv[1:])}; sys.exit(0 if ($expression) else 1)" "$@"; then
+        echo "PASS  $description"
+    else
+        echo "FAIL  $description"
+        failures=$((failures + 1))
+    fi
+}
+
+gainX=262 gainY=118 # GAIN's centre on the panel
+
+echo "--- factory default"
+launch default
+quit
+saved | tr '\n' ' '; echo
+gain0=$(value Gain)
+peak0=$(value PeakRedc)
+
+echo "--- 1. a 60-pixel drag up on GAIN, plain and with Shift"
+launch plain
+drag 1 $gainX $gainY 0 -60
+quit
+plain=$(value Gain)
+launch fine
+drag 1 $gainX $gainY 0 -60 shift
+quit
+fine=$(value Gain)
+echo "Gain: default $gain0, after the plain drag $plain, after the Shift drag $fine"
+ratio=$(python3 -c "print('%.3f' % (($plain - $gain0) / ($fine - $gain0)))")
+echo "plain move / Shift move = $ratio"
+check "a Shift drag moves GAIN a fifth as far as a plain drag" 'abs(v["r"] - 5) < 0.25 and v["p"] > v["d"]' \
+    r="$ratio" p="$plain" d="$gain0"
+
+echo "--- 2. a click on the bar's empty left part, Tab three times (POWER's lamp, its switch, GAIN), then Up"
+launch keys
+xdotool mousemove $((ex + 300)) $((ey + 270)) click 1
+sleep 0.3
+for _ in 1 2 3; do
+    xdotool key Tab
+    sleep 0.2
+done
+shot focused
+xdotool key Up
+sleep 0.3
+quit
+keyed=$(value Gain)
+echo "after Up: $(saved | tr '\n' ' ')"
+check "Up raises the knob Tab reached (GAIN) by a step of 0.01, nothing else moves" \
+    'abs(v["k"] - v["d"] - 0.01) < 1e-4 and v["p"] == v["p0"] and v["power"] == 1' \
+    k="$keyed" d="$gain0" p="$(value PeakRedc)" p0="$peak0" power="$(value Power)"
+
+echo "--- 3. a right-button drag on GAIN"
+launch right
+xdotool mousemove $((ex + 466)) $((ey + 275))
+sleep 1
+shot before
+drag 3 $gainX $gainY 0 -60
+# The release opens the settings menu; Escape closes it untouched.
+xdotool key Escape
+sleep 0.3
+xdotool mousemove $((ex + 466)) $((ey + 275))
+sleep 1.5 # the readout goes 0.7 s after the hand leaves
+shot after
+quit
+righted=$(value Gain)
+# Pixels whose colour moved by more than a rounding step, and by one at most (a repaint of a
+# control's own area can round its edge's blend one step differently).
+read -r changed nudged <<EOF
+$(python3 -c "
+a = open('$work/right/before.rgb', 'rb').read(); b = open('$work/right/after.rgb', 'rb').read()
+d = [max(abs(x - y) for x, y in zip(a[i:i + 3], b[i:i + 3])) for i in range(0, len(a), 3)]
+print(sum(1 for x in d if x > 2), sum(1 for x in d if 0 < x <= 2))")
+EOF
+echo "Gain: default $gain0, after the right drag $righted"
+echo "panel pixels changed: $changed of $((panelWidth * panelHeight)) (besides $nudged off by a rounding step)"
+check "a right drag changes neither GAIN nor the picture" 'v["g"] == v["d"] and v["changed"] == 0' \
+    g="$righted" d="$gain0" changed="$changed"
+
+echo "--- 4. Squished from the program list"
+launch program
+xdotool mousemove $((ex + 493)) $((ey + 265)) click 1
+sleep 1
+shot list-open
+# The list opens below the box, one row per program, Squished the last of seven: its rows
+# are found from where the list ends on the screen (the bare root window below is black).
+listEnd=$(ffmpeg -loglevel error -i "$run/list-open.xwd" -vf "crop=1:1024-$ey-276:$ex+493:$ey+276" \
+    -f rawvideo -pix_fmt gray - | python3 -c "
+import sys
+column = sys.stdin.buffer.read()
+print(next((i for i, c in enumerate(column) if c == 0), len(column)))")
+echo "the open list runs $listEnd pixels below the box"
+xdotool mousemove $((ex + 493)) $((ey + 276 + listEnd * 13 / 14))
+sleep 0.3
+xdotool click 1
+sleep 1
+shot squished
+quit
+echo "after choosing: $(saved | tr '\n' ' ')"
+check "Squished sets GAIN to 0.88 and PEAK REDUCTION to 1.0" \
+    'abs(v["g"] - 0.88) < 1e-4 and abs(v["p"] - 1.0) < 1e-4' g="$(value Gain)" p="$(value PeakRedc)"
+
+echo "--- $failures failed"
+[ "$failures" -eq 0 ]
