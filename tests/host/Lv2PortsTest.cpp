@@ -189,13 +189,22 @@ TEST_F (BareLv2Host, TheGainReductionReadingRisesOnItsOutputPort)
     EXPECT_EQ (latency, 32.0f);
     EXPECT_EQ (gainReduction, 0.0f) << "at rest in Compress";
 
-    std::map<std::string, float> sets;
+    // 200 blocks of 512 frames are 2.13 s of audio: the reading's patch:Set messages stay, at
+    // most thirty a second, each carrying the port's reading of its block.
+    int blocksWithMeterMessage = 0;
     for (int b = 0; b < 200; ++b)
-        sets = run (0.5f);
+    {
+        const auto sets = run (0.5f);
+        if (const auto it = sets.find (uriOf ("Gain_20Reduction")); it != sets.end())
+        {
+            ++blocksWithMeterMessage;
+            EXPECT_EQ (it->second, gainReduction);
+        }
+    }
 
     EXPECT_GT (gainReduction, 0.3f);
-    ASSERT_EQ (sets.count (uriOf ("Gain_20Reduction")), 1u) << "the patch:Set messages stay";
-    EXPECT_EQ (sets[uriOf ("Gain_20Reduction")], gainReduction);
+    EXPECT_GE (blocksWithMeterMessage, 40);
+    EXPECT_LE (blocksWithMeterMessage, 64);
 
     for (int b = 0; b < 400; ++b)
         run (0.0f);
