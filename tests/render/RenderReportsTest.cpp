@@ -153,11 +153,11 @@ TEST_F (RenderReports, FormatsAndBitDepths)
         { "a.wav", 16, "b.wav", { "--float" }, 32, true, nullptr },
         { "a.aif", 8, "b.wav", {}, 8, false, nullptr },
 #if JUCE_USE_FLAC
-        { "a.aif", 8, "b.flac", {}, 16, false, "FLAC cannot hold the input's 8-bit samples; written with 16 bits" },
+        { "a.aif", 8, "b.flac", {}, 8, false, nullptr },
         { "a.flac", 24, "b.wav", {}, 24, false, nullptr },
-        { "a.wav", 32, "b.flac", {}, 24, false, "FLAC cannot hold the input's 32-bit floating point; written with 24 bits" },
+        { "a.wav", 32, "b.flac", {}, 24, false, "FLAC cannot hold the input's 32-bit floating point samples; written as 24-bit" },
 #endif
-        { "a.wav", 32, "b.aif", {}, 24, false, "AIFF cannot hold the input's 32-bit floating point; written with 24 bits" },
+        { "a.wav", 32, "b.aif", {}, 32, true, nullptr },
     };
     const auto reference = hostOutput (input, rate, [] (OrvelleProcessor&) {});
 

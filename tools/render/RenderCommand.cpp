@@ -1,6 +1,6 @@
 #include "RenderCommand.h"
 
-#include "AudioFiles.h"
+#include "InputFile.h"
 #include "BatchRunner.h"
 #include "Interruption.h"
 #include "ProgressBar.h"
@@ -53,7 +53,7 @@ namespace
     {
         RenderRequest common;
         common.processing = options.processing;
-        common.floatOutput = options.floatOutput;
+        common.encoding = options.encoding;
         if (auto failure = resolveControls (options.controls, common.controls, common.programName))
             return failure;
 
@@ -115,17 +115,17 @@ namespace
         starts; returns the total number of input samples. */
     std::optional<Failure> checkInputs (const std::vector<RenderRequest>& requests, juce::int64& totalSamples)
     {
-        AudioFileFormats formats;
         totalSamples = 0;
         for (const auto& r : requests)
         {
-            juce::String error;
-            auto reader = formats.openInput (r.input, error);
-            if (reader != nullptr)
-                chooseEncoding (formats, r.output, *reader, r.floatOutput, error);
+            juce::String error, note;
+            auto input = InputFile::open (r.input, error);
+            if (input != nullptr)
+                chooseOutputFormat (r.output, input->getFormat(), input->getNumChannels(), (int) input->getSampleRate(),
+                                    r.encoding, note, error);
             if (error.isNotEmpty())
                 return Failure { exitFileFailed, error };
-            totalSamples += reader->lengthInSamples;
+            totalSamples += input->getLengthInSamples();
         }
         return std::nullopt;
     }

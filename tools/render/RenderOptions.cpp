@@ -126,6 +126,32 @@ namespace
             return true;
         }
 
+        bool encoding (const juce::String& name, const juce::String& text, juce::String& target)
+        {
+            if (! isEncodingName (text))
+                return fail (name + " must be one of " + encodingNames() + " (got " + quoted (text) + ")");
+            target = text.toLowerCase();
+            return true;
+        }
+
+        bool quality (const juce::String& name, const juce::String& text, double& target)
+        {
+            const auto value = parseNumber (text);
+            if (! value || *value < 0.0 || *value > 10.0)
+                return fail (name + " must be a number from 0 to 10 (got " + quoted (text) + ")");
+            target = *value;
+            return true;
+        }
+
+        bool dither (const juce::String& name, const juce::String& text, bool& target)
+        {
+            std::optional<bool> on;
+            if (! choice (name, text, { "none", "off" }, { "tpdf" }, "tpdf or none", on))
+                return false;
+            target = *on;
+            return true;
+        }
+
         /** Options with a value; false when the name is not one of them. */
         bool valueOption (const juce::String& name, const juce::String& text)
         {
@@ -144,6 +170,9 @@ namespace
             if (name == "--plot") return nonEmpty (name, text, o.plot);
             if (name == "--out-dir") return nonEmpty (name, text, o.outputFolder);
             if (name == "--jobs") return wholeNumber (name, text, 1, maximumJobs, o.jobs);
+            if (name == "--encoding") return encoding (name, text, o.encoding.encoding);
+            if (name == "--quality") return quality (name, text, o.encoding.quality);
+            if (name == "--dither") return dither (name, text, o.encoding.dither);
             jassertfalse;
             return false;
         }
@@ -151,7 +180,8 @@ namespace
         static bool takesValue (const juce::String& name)
         {
             static const juce::StringArray names { "--gain", "--peak", "--mode", "--power", "--program", "--state", "--block",
-                                                   "--gr-csv", "--plot", "--out-dir", "--jobs" };
+                                                   "--gr-csv", "--plot", "--out-dir", "--jobs", "--encoding",
+                                                   "--quality", "--dither" };
             return names.contains (name);
         }
 
@@ -161,7 +191,7 @@ namespace
             auto& o = options();
             if (name == "--double") o.processing.doublePrecision = true;
             else if (name == "--no-latency-compensation") o.processing.compensateLatency = false;
-            else if (name == "--float") o.floatOutput = true;
+            else if (name == "--float") o.encoding.encoding = "float";
             else if (name == "--quiet") o.quiet = true;
             else if (name == "--json") o.json = true;
             else if (name == "--help" || name == "-h") o.help = true;
@@ -253,8 +283,11 @@ juce::String usageText()
        orvelle-render --out-dir DIR IN... [options]
 
 Runs audio files through the Orvelle leveling amplifier, offline, as a host would.
-Reads and writes mono and stereo WAV and AIFF files (and FLAC where the build includes
-its codec); OUT's extension picks its format.
+Reads mono and stereo audio files of every kind libsndfile reads (WAV, RF64, W64, AIFF,
+CAF, FLAC, Ogg Vorbis, Opus, MP3, AU and more). OUT's extension picks its format: .wav
+.aif .aiff .aifc .flac .caf .w64 .rf64 .au .ogg .opus .mp3. OUT keeps IN's rate, channels
+and encoding where its format can hold them (a note says what changed where not), and the
+broadcast extension, text strings and cue points where both formats have them.
 
 Controls (a state or a program first, then the knobs and switches given):
   --gain 0..10            GAIN knob
@@ -270,7 +303,14 @@ Processing:
   --block N               block size (1 to 65536, default 512)
   --no-latency-compensation
                           keep the 32-sample delay instead of lining OUT up with IN
-  --float                 write 32-bit floating point (WAV only) instead of IN's bit depth
+
+Output:
+  --encoding E            OUT's samples: 8, 16, 24, 32 (whole numbers), float, double,
+                          ulaw or alaw, where OUT's format has them (default: IN's)
+  --float                 the same as --encoding float
+  --quality 0..10         for .ogg, .opus and .mp3: smaller files to better sound (default 8)
+  --dither tpdf|none      dither whole-number outputs of 16 bits or fewer (default tpdf);
+                          with none, POWER off gives IN back unchanged
 
 Reports:
   --gr-csv FILE           gain reduction per block: time, host reading, dB, needle

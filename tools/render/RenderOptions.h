@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundFileFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -37,7 +39,7 @@ struct Options
     juce::String outputFolder;
     ControlSettings controls;
     ProcessingSettings processing;
-    bool floatOutput = false;
+    EncodingSettings encoding;
     juce::String gainReductionCsv;
     juce::String plot;
     bool quiet = false;
