@@ -208,3 +208,21 @@ TEST_F (RenderFileSafety, AFileCutShortRendersWhatItHoldsAndNoMore)
         ASSERT_EQ (rendered.wholeNumbers[i] >> 16, expected) << i;
     }
 }
+
+TEST_F (RenderFileSafety, ACompressedFileCutShortIsRefusedWithTheDecodersReason)
+{
+    // A FLAC header states the length, but the samples stop where the file was cut and the
+    // decoder loses its way there: the render fails with that reason rather than making up
+    // the rest, and nothing is written.
+    const auto whole = scratch ("whole.flac"), cut = scratch ("cut.flac");
+    writeSoundFile (whole, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate * 2, rate));
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+
+    const auto result = runCommand ({ cut.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("cut.flac': reading failed at sample "), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("lost sync"), std::string::npos) << result.err;
+    EXPECT_FALSE (out.exists());
+}

@@ -169,7 +169,7 @@ int InputFile::read (juce::AudioBuffer<double>& into, int count, juce::String& e
     const auto got = (int) sf_readf_double (handle->file, interleaved.data(), count);
     if (got < count && sf_error (handle->file) != SF_ERR_NO_ERROR)
     {
-        error = sf_strerror (handle->file);
+        error = soundFileError (handle->file);
         return -1;
     }
     for (int c = 0; c < numChannels; ++c)

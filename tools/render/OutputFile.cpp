@@ -15,17 +15,6 @@ namespace
     // audible as distortion on quiet passages.
     constexpr int deepestDitheredBits = 16;
 
-    /** libsndfile's reason for the last failure on `file`, with the system's text where it
-        has one ("System error : No space left on device."). */
-    juce::String libraryError (SNDFILE* file)
-    {
-        auto text = juce::String (sf_strerror (file)).trimCharactersAtEnd (".");
-        for (const auto* prefix : { "System error : ", "Error : " })
-            if (text.startsWith (prefix))
-                text = text.fromFirstOccurrenceOf (prefix, false, false);
-        return text;
-    }
-
     void setQuality (SNDFILE* file, SoundFileFormat format, double quality)
     {
         if (! format.isLossy())
@@ -86,7 +75,7 @@ std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFil
     h.file = openSoundFile (h.fd, SFM_WRITE, output->info);
     if (h.file == nullptr)
     {
-        error = libraryError (nullptr);
+        error = soundFileError (nullptr);
         return nullptr;
     }
 
@@ -127,7 +116,7 @@ juce::Result OutputFile::write (const double* const* channels, int start, int co
     }
     if (done != count)
     {
-        writeError = libraryError (handle->file);
+        writeError = soundFileError (handle->file);
         return juce::Result::fail (writeError);
     }
     written += count;
@@ -146,7 +135,7 @@ juce::Result OutputFile::verify() const
     SF_INFO found {};
     SNDFILE* file = sf_open (path.getFullPathName().toRawUTF8(), SFM_READ, &found);
     if (file == nullptr)
-        return juce::Result::fail ("the finished file cannot be read back (" + libraryError (nullptr) + ")");
+        return juce::Result::fail ("the finished file cannot be read back (" + soundFileError (nullptr) + ")");
 
     juce::String problem;
     if (found.format != info.format || found.channels != info.channels || found.samplerate != info.samplerate)
