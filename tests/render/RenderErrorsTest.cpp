@@ -155,6 +155,9 @@ TEST_F (RenderErrors, ValuesOutOfRangeSayTheRange)
     expectRefused ({ inPath, outPath, "--block", "0" }, 2, "--block must be a whole number from 1 to 65536");
     expectRefused ({ inPath, outPath, "--block", "64.5" }, 2, "--block must be a whole number");
     expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath, "--jobs", "0" }, 2, "--jobs must be a whole number from 1");
+    expectRefused ({ inPath, outPath, "--encoding", "12" }, 2, "--encoding must be one of 8, 16, 24, 32, float, double, ulaw, alaw (got '12')");
+    expectRefused ({ inPath, outPath, "--quality", "11" }, 2, "--quality must be a number from 0 to 10");
+    expectRefused ({ inPath, outPath, "--dither", "rectangular" }, 2, "--dither must be tpdf or none");
 }
 
 TEST_F (RenderErrors, CommandLinesThatMakeNoSense)
