@@ -18,6 +18,9 @@ namespace
     constexpr double lowestSampleRate = 8000.0;
     constexpr double highestSampleRate = 768000.0;
 
+    // The most samples a render takes from one file: 2^40, over eight months at 48 kHz.
+    constexpr juce::int64 longestInput = (juce::int64) 1 << 40;
+
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     /** A line "Name : value" of libsndfile's parse log, or nothing. */
@@ -144,7 +147,9 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     std::unique_ptr<InputFile> input (new InputFile());
     input->sampleRate = sfInfo.samplerate;
     input->numChannels = sfInfo.channels;
-    input->length = sfInfo.frames;
+    // A stream whose length is unknown (or claimed beyond reason) is read to its end.
+    input->length = juce::jmin ((juce::int64) sfInfo.frames, longestInput);
+    input->lengthKnown = sfInfo.frames < longestInput;
     input->format = { sfInfo.format };
     input->metadata = FileMetadata::readFrom (handle->file);
 

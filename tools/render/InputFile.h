@@ -24,6 +24,8 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
     /** The samples the header promises; reading may end sooner in a file cut short. */
     juce::int64 getLengthInSamples() const noexcept { return length; }
+    /** False for a stream that does not say how long it is. */
+    bool isLengthKnown() const noexcept { return lengthKnown; }
     SoundFileFormat getFormat() const noexcept { return format; }
     const FileMetadata& getMetadata() const noexcept { return metadata; }
     /** Set when the header claims more samples than the file holds. */
@@ -46,6 +48,7 @@ private:
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 length = 0;
+    bool lengthKnown = true;
     SoundFileFormat format;
     FileMetadata metadata;
     juce::String lengthNote;

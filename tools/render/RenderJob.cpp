@@ -146,7 +146,8 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
-    if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty())
+    if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
+        && input->isLengthKnown())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
                    + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");
     notes.removeEmptyStrings();

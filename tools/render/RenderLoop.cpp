@@ -74,7 +74,8 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
     trace.input.reset (inputLength);
     trace.output.reset (inputLength);
     trace.readings.clear();
-    trace.readings.reserve ((size_t) ((inputLength + delay) / settings.blockSize + 1));
+    // Room for an hour's readings at first; a longer file's grow as they come.
+    trace.readings.reserve ((size_t) juce::jmin ((inputLength + delay) / settings.blockSize + 1, (juce::int64) 1 << 20));
 
     BlockProcessor blocks (processor, numChannels, settings.blockSize);
     auto& io = blocks.buffer();
