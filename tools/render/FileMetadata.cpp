@@ -11,7 +11,12 @@ namespace
 
     juce::String withCodingLine (const char* history, size_t size, const juce::String& line)
     {
-        juce::String text (juce::CharPointer_UTF8 (history), juce::CharPointer_UTF8 (history + strnlen (history, size)));
+        // The history is ASCII; a damaged file's other bytes must not be read as UTF-8.
+        std::string ascii (history, strnlen (history, size));
+        for (auto& c : ascii)
+            if ((unsigned char) c >= 0x80)
+                c = '?';
+        juce::String text (ascii.c_str());
         if (text.isNotEmpty() && ! text.endsWith ("\r\n"))
             text << "\r\n";
         return text + line + "\r\n";

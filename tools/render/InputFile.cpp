@@ -35,8 +35,13 @@ namespace
     juce::String parseLog (SNDFILE* file)
     {
         char text[16384] = {};
-        sf_command (file, SFC_GET_LOG_INFO, text, sizeof (text));
-        return juce::String (juce::CharPointer_UTF8 (text));
+        sf_command (file, SFC_GET_LOG_INFO, text, sizeof (text) - 1);
+        // The log quotes the file's own bytes, which need not be UTF-8 (reading them as such
+        // overran the string's buffer); only its ASCII is of use here.
+        for (auto& c : text)
+            if ((unsigned char) c >= 0x80)
+                c = '?';
+        return juce::String (text);
     }
 
     /** Whether a RIFF file's "data" chunk comes before its "fmt " chunk, which libsndfile
