@@ -1,6 +1,7 @@
 #include "RenderLoop.h"
 
 #include "Interruption.h"
+#include "LoudnessFeed.h"
 
 #include <array>
 
@@ -71,9 +72,13 @@ juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reade
     trace.sampleRate = reader.sampleRate;
     trace.input.reset (inputLength);
     trace.output.reset (inputLength);
+    trace.inputLoudness.reset (numChannels, reader.sampleRate);
+    trace.outputLoudness.reset (numChannels, reader.sampleRate);
     trace.readings.clear();
     trace.readings.reserve ((size_t) (total / settings.blockSize + 1));
 
+    LoudnessFeed loudness (trace.inputLoudness, trace.outputLoudness, numChannels, reader.sampleRate,
+                           settings.loudnessOnOwnThread);
     BlockProcessor blocks (processor, numChannels, settings.blockSize);
     auto& io = blocks.buffer();
 
@@ -89,6 +94,7 @@ juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reade
         if (fromInput > 0 && ! reader.read (io.getArrayOfWritePointers(), numChannels, position, fromInput))
             return juce::Result::fail ("reading failed at sample " + juce::String (position));
         trace.input.add (io.getArrayOfReadPointers(), numChannels, 0, fromInput);
+        loudness.addInput (io.getArrayOfReadPointers(), 0, fromInput);
 
         // The needle as the editor would see it just before this block, and the host meter as
         // this block's parameter pass sets it: both describe the moment the block starts.
@@ -109,11 +115,13 @@ juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reade
             if (! writer.writeFromFloatArrays (from.data(), numChannels, count - skipped))
                 return juce::Result::fail ("writing failed");
             trace.output.add (out, numChannels, skipped, count - skipped);
+            loudness.addOutput (out, skipped, count - skipped);
         }
 
         position += count;
         samplesDone.fetch_add (fromInput, std::memory_order_relaxed);
     }
+    loudness.finish();
     return juce::Result::ok();
 }
 } // namespace KLV::Render
