@@ -33,6 +33,17 @@ namespace
              + juce::String (encoding.bitsPerSample) + "-bit file clips there (--float keeps it)";
     }
 
+    /** The processor takes NaN and infinite values as silence; the user should know the
+        input held any. */
+    juce::String nonFiniteNote (const RenderTrace& trace)
+    {
+        const auto count = trace.input.getNonFiniteCount();
+        if (count == 0)
+            return {};
+        return "the input holds " + juce::String (count) + (count == 1 ? " value that is" : " values that are")
+             + " not a finite number (NaN or infinity), rendered as silence and left out of the input levels";
+    }
+
     /** Writes a report beside its target; false with the outcome's error on failure. */
     bool writeReport (RenderOutcome& outcome, const juce::File& target, const void* data, size_t size)
     {
@@ -109,7 +120,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
 
     outcome.files.push_back (std::move (audio));
     summary.settings = settingsText (request, processor);
-    juce::StringArray notes { lengthNote, encoding.note, clippingNote (trace, encoding) };
+    juce::StringArray notes { lengthNote, encoding.note, nonFiniteNote (trace), clippingNote (trace, encoding) };
     notes.removeEmptyStrings();
     summary.note = notes.joinIntoString ("; ");
     summary.sampleRate = reader->sampleRate;
