@@ -35,15 +35,14 @@ void LevelEnvelope::add (const float* const* channels, int numChannels, int star
             const float* x = channels[c] + start + done;
             for (int i = 0; i < n; ++i)
             {
-                // The processor takes a value that is not a finite number as silence; so do the levels.
-                if (! std::isfinite (x[i]))
-                {
-                    ++nonFinite;
-                    continue;
-                }
+                // The processor takes a value that is not a finite number (NaN or infinite) as
+                // silence; so do the levels. Written without a branch, as it runs for every sample.
                 const float magnitude = std::abs (x[i]);
-                windowPeak = juce::jmax (windowPeak, magnitude);
-                squares += (double) x[i] * (double) x[i];
+                const bool finite = magnitude <= std::numeric_limits<float>::max();
+                nonFinite += finite ? 0 : 1;
+                const float level = finite ? magnitude : 0.0f;
+                windowPeak = juce::jmax (windowPeak, level);
+                squares += (double) level * (double) level;
             }
         }
 
