@@ -185,7 +185,7 @@ TEST_F (RenderErrors, BatchRefusesBeforeRenderingAnything)
     expectRefused ({ "--out-dir", folder, inPath, other.getFullPathName() }, 2, "two outputs would both be written");
     expectRefused ({ "--out-dir", folder, inPath, scratch ("notes.txt").getFullPathName() }, 1, "not an audio file");
     expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath }, 2, "is both an input and an output");
-    expectRefused ({ "--out-dir", scratch ("nowhere").getFullPathName(), inPath }, 1, "the output folder");
+    expectRefused ({ "--out-dir", scratch ("notes.txt").getFullPathName(), inPath }, 1, "the output folder");
 }
 
 TEST_F (RenderErrors, AFailureAfterRenderingLeavesNoPartialFile)

@@ -171,10 +171,10 @@ TEST_F (RenderReports, FormatsAndBitDepths)
         arguments.insert (1, target.getFullPathName());
         const auto result = runCommand (arguments);
         ASSERT_EQ (result.status, 0) << result.err;
-        EXPECT_EQ (result.out.find ("note") != std::string::npos, c.note != nullptr) << result.out;
+        EXPECT_EQ (result.err.find ("warning") != std::string::npos, c.note != nullptr) << result.err;
         if (c.note != nullptr)
         {
-            EXPECT_NE (result.out.find (c.note), std::string::npos) << result.out;
+            EXPECT_NE (result.err.find (c.note), std::string::npos) << result.err;
         }
 
         const auto rendered = readAudio (target);

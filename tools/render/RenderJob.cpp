@@ -53,6 +53,17 @@ namespace
              + settings + (dithered ? "; TPDF dither" : "");
     }
 
+    /** The processor takes NaN and infinite values as silence; the user should know the
+        input held any. */
+    juce::String nonFiniteNote (const RenderTrace& trace)
+    {
+        const auto count = trace.input.getNonFiniteCount();
+        if (count == 0)
+            return {};
+        return "the input holds " + juce::String (count) + (count == 1 ? " value that is" : " values that are")
+             + " not a finite number (NaN or infinity), rendered as silence and left out of the input levels";
+    }
+
     /** Writes a report beside its target; false with the outcome's error on failure. */
     bool writeReport (RenderOutcome& outcome, const juce::File& target, const void* data, size_t size)
     {
@@ -142,7 +153,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
 
     outcome.files.push_back (std::move (audio));
     summary.settings = settings;
-    juce::StringArray notes { input->getLengthNote(), formatNote, clippingNote (trace, format) };
+    juce::StringArray notes { input->getLengthNote(), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");

@@ -1,7 +1,7 @@
 #include "RenderLoop.h"
 
 #include "Interruption.h"
-
+#include "LoudnessFeed.h"
 
 namespace KLV::Render
 {
@@ -73,10 +73,14 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
     trace.sampleRate = input.getSampleRate();
     trace.input.reset (inputLength);
     trace.output.reset (inputLength);
+    trace.inputLoudness.reset (numChannels, input.getSampleRate());
+    trace.outputLoudness.reset (numChannels, input.getSampleRate());
     trace.readings.clear();
     // Room for an hour's readings at first; a longer file's grow as they come.
     trace.readings.reserve ((size_t) juce::jmin ((inputLength + delay) / settings.blockSize + 1, (juce::int64) 1 << 20));
 
+    LoudnessFeed loudness (trace.inputLoudness, trace.outputLoudness, numChannels, input.getSampleRate(),
+                           settings.loudnessOnOwnThread);
     BlockProcessor blocks (processor, numChannels, settings.blockSize);
     auto& io = blocks.buffer();
 
@@ -102,7 +106,9 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
                 count = (int) juce::jmin ((juce::int64) settings.blockSize, inputLength + delay - position);
             }
         }
-        trace.input.add (blocks.narrowed (fromInput), numChannels, 0, fromInput);
+        const float* const* in = blocks.narrowed (fromInput);
+        trace.input.add (in, numChannels, 0, fromInput);
+        loudness.addInput (in, 0, fromInput);
 
         // The needle as the editor would see it just before this block, and the host meter as
         // this block's parameter pass sets it: both describe the moment the block starts.
@@ -120,12 +126,15 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
         {
             if (const auto written = output.write (io.getArrayOfReadPointers(), skipped, count - skipped); written.failed())
                 return juce::Result::fail ("writing failed: " + written.getErrorMessage());
-            trace.output.add (blocks.narrowed (count), numChannels, skipped, count - skipped);
+            const float* const* out = blocks.narrowed (count);
+            trace.output.add (out, numChannels, skipped, count - skipped);
+            loudness.addOutput (out, skipped, count - skipped);
         }
 
         position += count;
         samplesDone.fetch_add (fromInput, std::memory_order_relaxed);
     }
+    loudness.finish();
     return juce::Result::ok();
 }
 } // namespace KLV::Render

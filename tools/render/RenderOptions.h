@@ -29,6 +29,9 @@ struct ProcessingSettings
     int blockSize = defaultBlockSize;
     bool doublePrecision = false;
     bool compensateLatency = true;
+    // Loudness measured on a thread of its own: for a single file on a machine with a core
+    // to spare. A batch keeps each file on one thread, so that files spread over the cores.
+    bool loudnessOnOwnThread = false;
 };
 
 /** Everything the command line asked for. */
@@ -45,6 +48,8 @@ struct Options
     bool quiet = false;
     bool json = false;
     int jobs = 0; // 0: one per core
+    bool keepGoing = false;
+    juce::String saveState; // where to write the state the render used; empty: nowhere
     bool help = false;
 
     bool isBatch() const { return outputFolder.isNotEmpty(); }
