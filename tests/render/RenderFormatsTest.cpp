@@ -65,13 +65,13 @@ const DepthCase everyDepth[] = {
     { "in.w64", SF_FORMAT_W64 | SF_FORMAT_DOUBLE, 0 },
 };
 
-/** A file of the case's depth, after a second of silence: both ends of its range and random
-    values between. */
+/** A file of the case's depth: both ends of its range and random values between, from its
+    first sample. */
 void writeDepthFixture (const juce::File& file, const DepthCase& c, int frames)
 {
     if (c.bits > 0)
     {
-        writeWholeNumbers (file, c.format, 2, rate, withLeadIn (wholeNumberSamples (c.bits, frames)));
+        writeWholeNumbers (file, c.format, 2, rate, wholeNumberSamples (c.bits, frames));
         return;
     }
     std::mt19937 random (7);
@@ -79,7 +79,7 @@ void writeDepthFixture (const juce::File& file, const DepthCase& c, int frames)
     std::vector<double> samples { -1.0, 1.0, 0.999999, 1.0e-30, -0.0 };
     while ((int) samples.size() < frames * 2)
         samples.push_back (any (random));
-    writeSoundFile (file, c.format, 2, rate, withLeadIn (samples));
+    writeSoundFile (file, c.format, 2, rate, samples);
 }
 
 void expectSameSamples (const juce::File& original, const juce::File& copy)
@@ -114,15 +114,11 @@ TEST_F (RenderFormats, TheFileReaderAndWriterGiveEveryDepthBackBitForBit)
     }
 }
 
-TEST_F (RenderFormats, PowerOffWithoutDitherGivesIntegerFilesBackBitForBit)
+TEST_F (RenderFormats, PowerOffWithoutDitherGivesEveryDepthBackBitForBit)
 {
-    // 32-bit and floating-point files also come back unchanged once the POWER switch no
-    // longer glides in from on at the start (its residue stays near -170 dBFS, below a
-    // 24-bit step but not below a float's).
+    // From the first sample: the render starts with POWER off, nothing glides in from on.
     for (const auto& c : everyDepth)
     {
-        if (c.bits == 0 || c.bits > 24)
-            continue;
         SCOPED_TRACE (juce::String (c.name) + " format 0x" + juce::String::toHexString (c.format));
         const auto in = scratch (c.name), out = scratch (juce::String ("out") + (c.name + 2));
         writeDepthFixture (in, c, 3000);
