@@ -185,7 +185,7 @@ TEST_F (RenderFileSafety, AFileCutShortRendersWhatItHoldsAndNoMore)
     // A file as common tools write it, with a text chunk before the samples, cut part way
     // through: the frames it holds are counted here from the bytes, not by any reader.
     const auto tagged = scratch ("tagged.wav");
-    writeSoundFile (tagged, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, withLeadIn (stereoTone (rate / 2, rate)),
+    writeSoundFile (tagged, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate, rate),
                     [] (SNDFILE* file) { sf_set_string (file, SF_STR_SOFTWARE, "a recorder with a long name"); });
     juce::MemoryBlock bytes;
     tagged.loadFileAsData (bytes);

@@ -131,7 +131,7 @@ TEST_F (RenderFormats, PowerOffWithoutDitherGivesEveryDepthBackBitForBit)
 TEST_F (RenderFormats, ShallowOutputsAreDitheredByDefault)
 {
     const auto in = scratch ("in.wav"), out = scratch ("out.wav");
-    writeWholeNumbers (in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, withLeadIn (wholeNumberSamples (16, 4000)));
+    writeWholeNumbers (in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, wholeNumberSamples (16, 4000));
     ASSERT_EQ (render (in, out, { "--power", "off" }).status, 0);
 
     const auto original = readSoundFile (in), rendered = readSoundFile (out);

@@ -87,12 +87,4 @@ inline std::vector<double> stereoTone (int frames, int rate)
         }
     return samples;
 }
-/** A second of silence (stereo, 48 kHz) before `samples`. The renderer's settings glide in
-    from their defaults over the first half second, which tests of the file path leave out. */
-template <typename Sample>
-inline std::vector<Sample> withLeadIn (std::vector<Sample> samples)
-{
-    samples.insert (samples.begin(), (size_t) 96000, Sample {});
-    return samples;
-}
 } // namespace KLV::Testing
