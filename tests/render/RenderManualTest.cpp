@@ -27,7 +27,8 @@ TEST (RenderManual, EveryOptionIsInTheSynopses)
     const std::pair<const char*, const char*> options[] = {
         { "--gain", "1" }, { "--peak", "1" }, { "--mode", "limit" }, { "--power", "on" }, { "--program", "Voice" },
         { "--state", "s" }, { "--save-state", "s" }, { "--block", "64" }, { "--double", nullptr },
-        { "--no-latency-compensation", nullptr }, { "--float", nullptr }, { "--gr-csv", "g.csv" }, { "--plot", "p.png" },
+        { "--no-latency-compensation", nullptr }, { "--float", nullptr }, { "--encoding", "24" }, { "--quality", "5" },
+        { "--dither", "none" }, { "--gr-csv", "g.csv" }, { "--plot", "p.png" },
         { "--json", nullptr }, { "--quiet", nullptr }, { "--out-dir", "d" }, { "--jobs", "2" }, { "--keep-going", nullptr },
     };
     const auto manual = synopsisIn ("docs/manual/manual.md");
