@@ -70,8 +70,10 @@ TEST (RenderManual, GainReductionRowsFollowTheBlockSize)
     }
 }
 
-TEST (RenderManual, DoubleGivesTheSameOutputBecauseTheEngineIsDoubleEitherWay)
+TEST (RenderManual, DoubleGivesTheSameFloatOutputBecauseTheEngineIsDoubleEitherWay)
 {
+    // 32-bit float in and out: both paths round the engine's result to float once. (A 24-bit
+    // output may differ by a step where that rounding tips a sample, as the manual says.)
     ScratchFolder scratch;
     const auto in = scratch ("in.wav"), single = scratch ("single.wav"), wide = scratch ("double.wav");
     writeAudio (in, toneBursts (2, 20000, rate), rate, 32);

@@ -308,9 +308,9 @@ Processing:
   --block N               samples per processed block, as a host's buffer size
                           (1 to 65536, default 512)
   --double                hand the processor 64-bit buffers (a host's double-precision
-                          path); it computes in double either way, so only samples finer
-                          than 32-bit float can change (32-bit whole-number and 64-bit
-                          float input take 64-bit buffers by themselves)
+                          path); it computes in double either way, so this only spares
+                          its result the rounding to 32-bit float (32-bit whole-number
+                          and 64-bit float input take 64-bit buffers by themselves)
   --no-latency-compensation
                           keep the 32-sample delay instead of lining OUT up with IN
 
