@@ -48,6 +48,32 @@ TEST (CommitTogether, AFailureHalfWayPutsBackWhatWasReplaced)
     EXPECT_FALSE (fresh.exists());
 }
 
+TEST (CommitTogether, AFailurePutsBackAFileReachedThroughAChainOfLinks)
+{
+    // The output's name is a link to a link to the user's file: the new content goes into the
+    // file, and so must the old content when the group fails.
+    ScratchFolder scratch;
+    const auto real = scratch ("real.wav"), middle = scratch ("middle.wav"), named = scratch ("named.wav"),
+               last = scratch ("last.wav");
+    real.replaceWithText ("the user's earlier render");
+    ASSERT_TRUE (real.createSymbolicLink (middle, true));
+    ASSERT_TRUE (middle.createSymbolicLink (named, true));
+    {
+        Render::PendingFile a (named), b (last);
+        a.write ("new a", 5);
+        b.write ("new b", 5);
+        b.getTemporary().deleteFile(); // this one cannot be moved into place
+
+        juce::StringArray notRestored;
+        EXPECT_TRUE (Render::commitTogether ({ &a, &b }, notRestored).failed());
+        EXPECT_TRUE (notRestored.isEmpty());
+    }
+    EXPECT_EQ (real.loadFileAsString(), "the user's earlier render");
+    EXPECT_TRUE (named.isSymbolicLink());
+    EXPECT_TRUE (middle.isSymbolicLink());
+    EXPECT_EQ (scratch.snapshot().size(), 3u) << "nothing kept aside left behind";
+}
+
 TEST (CommitTogether, SuccessLeavesOnlyTheNewFiles)
 {
     ScratchFolder scratch;

@@ -10,14 +10,9 @@ namespace
     /** One target as it was before its new content went in. */
     struct KeptAside
     {
-        juce::File target; // the file itself, also when its name is a link to it
+        juce::File target; // the file itself, also when its name is a link (or a chain of links) to it
         juce::File oldContent; // unset when there was no file
     };
-
-    juce::File realFile (const juce::File& target)
-    {
-        return target.isSymbolicLink() ? target.getLinkedTarget() : target;
-    }
 
     juce::File asideName (const juce::File& target)
     {
@@ -27,9 +22,9 @@ namespace
 
     /** A second name for the target's content: a hard link where the file system has them, a
         copy otherwise. */
-    juce::Result keepAside (const juce::File& target, KeptAside& kept)
+    juce::Result keepAside (const PendingFile& file, KeptAside& kept)
     {
-        kept.target = realFile (target);
+        kept.target = file.getResolvedTarget();
         if (! kept.target.existsAsFile())
             return juce::Result::ok();
 
@@ -59,7 +54,7 @@ juce::Result commitTogether (const std::vector<PendingFile*>& files, juce::Strin
     for (auto* file : files)
     {
         KeptAside kept;
-        failure = keepAside (file->getTarget(), kept);
+        failure = keepAside (*file, kept);
         if (failure.wasOk())
             failure = file->commit();
         if (failure.failed())
