@@ -74,3 +74,17 @@ TEST_F (RenderMessages, ValuesThatAreNotNumbersAreNamedAndLeftOutOfTheLevels)
     EXPECT_TRUE (std::isfinite ((double) json["input_rms_dbfs"])) << result.out;
     EXPECT_TRUE (std::isfinite ((double) json["input_integrated_lufs"])) << result.out;
 }
+
+TEST_F (RenderMessages, WhatTheOutputFormatCannotHoldIsAWarningToo)
+{
+    // Floating-point samples written as FLAC become whole numbers: said on standard error,
+    // also with --quiet, and nothing on standard output.
+    writeAudio (in, toneBursts (2, 9600, rate, 0.5), rate, 32);
+    const auto flac = scratch ("out.flac");
+    const auto result = runCommand ({ in.getFullPathName(), flac.getFullPathName(), "--quiet" });
+    ASSERT_EQ (result.status, 0) << result.err;
+    const auto err = juce::String (result.err);
+    EXPECT_TRUE (err.startsWith ("orvelle-render: warning: " + in.getFullPathName() + ": ")) << err;
+    EXPECT_TRUE (err.contains ("FLAC cannot hold")) << err;
+    EXPECT_TRUE (result.out.empty()) << result.out;
+}
