@@ -112,8 +112,9 @@ void BaseProcessor::setParameterValue (int index, float normalisedValue)
         setAsCompleteEdit (*parameter, normalisedValue);
 }
 
-void BaseProcessor::updateParameters()
+bool BaseProcessor::passChangedParameters()
 {
+    bool passed = false;
     for (int i = 0; i < numParameters; ++i)
     {
         const float raw = rawParameterValues[(size_t) i]->load (std::memory_order_relaxed);
@@ -124,9 +125,16 @@ void BaseProcessor::updateParameters()
             last = raw;
             dsp->parameterChanged (i, raw);
             parameterChanged (i, raw);
+            passed = true;
         }
     }
     forceParameterUpdate = false;
+    return passed;
+}
+
+void BaseProcessor::updateParameters()
+{
+    passChangedParameters();
 
     // A meter has no gesture: nobody touches it, and a gesture every block would tell hosts
     // that someone did, twice as often as the reading itself crosses threads.
@@ -170,6 +178,13 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     preparedNumOutputs = numOutputs;
 
     dsp->prepareToPlay (preparedSampleRate.load(), maximumExpectedSamplesPerBlock, numInputs, numOutputs);
+
+    // A host sets the controls (or restores a project) and then prepares: playback must start
+    // at those settings, not glide to them from the engine's own defaults. The engine gets
+    // the controls as they stand now, and preparing it again for the same set-up keeps them
+    // and starts every smoothed value there.
+    if (passChangedParameters())
+        dsp->prepareToPlay (preparedSampleRate.load(), maximumExpectedSamplesPerBlock, numInputs, numOutputs);
     setLatencySamples (dsp->getLatencySamples());
     preparedForProcessing = true;
 }

@@ -90,6 +90,9 @@ protected:
 
     /** The parameter pass: changed values to the engine, then the host meters from it. */
     void updateParameters();
+    /** Passes every value that moved (all of them after a set-up change) to the engine;
+        true when one was passed. */
+    bool passChangedParameters();
 
     BaseDsp* dsp = nullptr;
 

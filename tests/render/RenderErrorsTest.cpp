@@ -53,8 +53,8 @@ protected:
         writeAudio (scratch ("slow.wav"), mono, 7999.0, 16);
         writeAudio (scratch ("fast.aif"), mono, 768001.0, 16);
 
-        // Chunks that claim far more than the file holds: the framework's reader set aside and
-        // walked what a "smpl" chunk claimed, for minutes.
+        // Chunks that claim far more than the file holds: a reader that trusts them sets aside and
+        // walks what a "smpl" chunk claims, for minutes.
         const auto smpl = riffWith ({ { "fmt ", 16, 16 }, { "smpl", 1000000000u, 60 } });
         scratch ("smpl.wav").replaceWithData (smpl.getData(), smpl.getSize());
         juce::MemoryOutputStream list;
@@ -92,15 +92,15 @@ protected:
 TEST_F (RenderErrors, UnreadableOrUnsupportedInput)
 {
     const auto& o = outPath;
-    expectRefused ({ scratch ("missing.wav").getFullPathName(), o }, 1, "missing.wav': no such file");
-    expectRefused ({ scratch ("notes.txt").getFullPathName(), o }, 1, "notes.txt': not a WAV");
+    expectRefused ({ scratch ("missing.wav").getFullPathName(), o }, 1, "missing.wav': No such file or directory");
+    expectRefused ({ scratch ("notes.txt").getFullPathName(), o }, 1, "notes.txt': not an audio file this program can read");
     expectRefused ({ scratch ("existing").getFullPathName(), o }, 1, "it is a folder");
     expectRefused ({ scratch ("surround.wav").getFullPathName(), o }, 1, "has 6 channels; only mono and stereo");
     expectRefused ({ scratch ("slow.wav").getFullPathName(), o }, 1, "slow.wav' has a sample rate of 7999 Hz; files from 8000 to 768000 Hz");
     expectRefused ({ scratch ("fast.aif").getFullPathName(), o }, 1, "has a sample rate of 768001 Hz");
-    expectRefused ({ scratch ("depthless.aif").getFullPathName(), o }, 1, "no usable sample rate, depth or length");
-    expectRefused ({ scratch ("smpl.wav").getFullPathName(), o }, 1, "its header is damaged (its 'smpl' chunk claims 1000000000 bytes, the file holds 60 after it)");
-    expectRefused ({ scratch ("list.wav").getFullPathName(), o }, 1, "its 'INAM' chunk claims 1000000000 bytes");
+    expectRefused ({ scratch ("depthless.aif").getFullPathName(), o }, 1, "depthless.aif': not an audio file this program can read (File contains data in an unimplemented format)");
+    expectRefused ({ scratch ("smpl.wav").getFullPathName(), o }, 1, "smpl.wav': not an audio file this program can read (Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk)");
+    expectRefused ({ scratch ("list.wav").getFullPathName(), o }, 1, "list.wav': not an audio file this program can read (Error in WAV file. No 'data' chunk marker)");
 
     // The ends of the range render.
     for (double edge : { 8000.0, 768000.0 })
@@ -117,11 +117,8 @@ TEST_F (RenderErrors, OutputThatCannotBeWritten)
     expectRefused ({ inPath, scratch ("nowhere/out.wav").getFullPathName() }, 1, "nowhere' does not exist");
     expectRefused ({ inPath, scratch ("existing").getFullPathName() }, 1, "existing': it is a folder");
     expectRefused ({ inPath, scratch ("out").getFullPathName() }, 1, "its extension names no format");
-    expectRefused ({ inPath, scratch ("out.mp3").getFullPathName() }, 1, "(use .wav, .aif");
-#if ! JUCE_USE_FLAC
-    expectRefused ({ inPath, scratch ("out.flac").getFullPathName() }, 1, "this build has no FLAC codec");
-#endif
-    expectRefused ({ inPath, scratch ("out.aiff").getFullPathName(), "--float" }, 1, "--float needs a .wav output");
+    expectRefused ({ inPath, scratch ("out.xyz").getFullPathName() }, 1, "(use one of .wav .wave .aif");
+    expectRefused ({ inPath, scratch ("out.flac").getFullPathName(), "--float" }, 1, "FLAC files cannot hold --encoding float");
     expectRefused ({ inPath, outPath, "--plot", scratch ("nowhere/plot.png").getFullPathName() }, 1, "does not exist");
     expectRefused ({ inPath, outPath, "--plot", scratch ("plot.jpg").getFullPathName() }, 2, "name ending in .png");
 }
@@ -158,6 +155,9 @@ TEST_F (RenderErrors, ValuesOutOfRangeSayTheRange)
     expectRefused ({ inPath, outPath, "--block", "0" }, 2, "--block must be a whole number from 1 to 65536");
     expectRefused ({ inPath, outPath, "--block", "64.5" }, 2, "--block must be a whole number");
     expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath, "--jobs", "0" }, 2, "--jobs must be a whole number from 1");
+    expectRefused ({ inPath, outPath, "--encoding", "12" }, 2, "--encoding must be one of 8, 16, 24, 32, float, double, ulaw, alaw (got '12')");
+    expectRefused ({ inPath, outPath, "--quality", "11" }, 2, "--quality must be a number from 0 to 10");
+    expectRefused ({ inPath, outPath, "--dither", "rectangular" }, 2, "--dither must be tpdf or none");
 }
 
 TEST_F (RenderErrors, CommandLinesThatMakeNoSense)
@@ -183,9 +183,9 @@ TEST_F (RenderErrors, BatchRefusesBeforeRenderingAnything)
     const auto folder = outFolder.getFullPathName();
 
     expectRefused ({ "--out-dir", folder, inPath, other.getFullPathName() }, 2, "two outputs would both be written");
-    expectRefused ({ "--out-dir", folder, inPath, scratch ("notes.txt").getFullPathName() }, 1, "not a WAV");
+    expectRefused ({ "--out-dir", folder, inPath, scratch ("notes.txt").getFullPathName() }, 1, "not an audio file");
     expectRefused ({ "--out-dir", scratch.folder.getFullPathName(), inPath }, 2, "is both an input and an output");
-    expectRefused ({ "--out-dir", scratch ("nowhere").getFullPathName(), inPath }, 1, "the output folder");
+    expectRefused ({ "--out-dir", scratch ("notes.txt").getFullPathName(), inPath }, 1, "the output folder");
 }
 
 TEST_F (RenderErrors, AFailureAfterRenderingLeavesNoPartialFile)

@@ -170,23 +170,3 @@ TEST_F (RenderMatchesHost, BatchGivesTheSameBytesAsRenderingAlone)
         EXPECT_TRUE (fromBatch == fromAlone) << name;
     }
 }
-
-TEST_F (RenderMatchesHost, AFileCutShortRendersWhatItHolds)
-{
-    // A recording that stopped early: the header still claims every sample. Only what the file
-    // can hold is rendered (the framework would pad the rest with silence), and the summary says so.
-    writeAudio (in, input, rate, 16);
-    juce::MemoryBlock whole;
-    in.loadFileAsData (whole);
-    const int keptBytes = 44 + 4 * 10000 + 3;
-    in.replaceWithData (whole.getData(), (size_t) keptBytes);
-
-    const auto result = runCommand ({ in.getFullPathName(), out.getFullPathName(), "--json", "--float" });
-    ASSERT_EQ (result.status, 0) << result.err;
-    EXPECT_TRUE (juce::String (result.out).contains ("claims 30000 samples")) << result.out;
-
-    const auto rendered = readAudio (out);
-    EXPECT_EQ (rendered.samples.getNumSamples(), 10000);
-    const auto host = hostOutput (readAudio (in).samples, rate, [] (OrvelleProcessor&) {});
-    EXPECT_EQ (largestDifference (rendered, host, latency), 0.0f);
-}

@@ -35,7 +35,7 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
     EXPECT_TRUE (o.processing.doublePrecision);
     EXPECT_EQ (o.processing.blockSize, 64);
     EXPECT_FALSE (o.processing.compensateLatency);
-    EXPECT_TRUE (o.floatOutput && o.quiet && o.json);
+    EXPECT_TRUE (o.encoding.encoding == "float" && o.quiet && o.json);
     EXPECT_EQ (o.gainReductionCsv, "gr.csv");
     EXPECT_EQ (o.plot, "p.png");
     EXPECT_EQ (o.output, "-out.wav");

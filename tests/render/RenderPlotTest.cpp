@@ -1,5 +1,7 @@
 #include "RenderPlot.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 using namespace KLV::Render;
@@ -68,4 +70,35 @@ TEST (RenderPlot, EncodesAsPng)
     const auto image = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
     EXPECT_EQ (image.getWidth(), 600);
     EXPECT_EQ (image.getHeight(), 400);
+}
+
+TEST (RenderPlot, ShortTermLoudnessIsDrawnOverTheLevels)
+{
+    // Six seconds of a 1 kHz tone at -20 dBFS in both channels: -20 LUFS once 3 s have passed.
+    constexpr double loudnessRate = 48000.0;
+    RenderTrace trace;
+    trace.sampleRate = loudnessRate;
+    juce::AudioBuffer<float> tone (2, 6 * 48000);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.setSample (c, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / loudnessRate));
+    trace.output.reset (tone.getNumSamples());
+    trace.output.add (tone.getArrayOfReadPointers(), 2, 0, tone.getNumSamples());
+    trace.outputLoudness.reset (2, loudnessRate);
+    trace.outputLoudness.add (tone.getArrayOfReadPointers(), 2, 0, tone.getNumSamples());
+
+    const auto image = drawRenderPlot (trace, "title", "settings");
+    const auto panel = plotLayout (image.getWidth(), image.getHeight()).levels;
+    // -20 on the axis from 0 (top) to -60 (bottom): a third of the way down, at 5 s of 6.
+    const int x = juce::roundToInt (panel.getX() + panel.getWidth() * 5.0f / 6.0f);
+    const int y = juce::roundToInt (panel.getY() + panel.getHeight() / 3.0f);
+    bool greenNearby = false;
+    for (int dy = -3; dy <= 3; ++dy)
+    {
+        const auto c = image.getPixelAt (x, y + dy);
+        greenNearby = greenNearby || (c.getGreen() > c.getRed() + 40 && c.getGreen() > c.getBlue() + 20);
+    }
+    EXPECT_TRUE (greenNearby);
+    const auto above = image.getPixelAt (x, juce::roundToInt (panel.getY() + panel.getHeight() * 0.2f));
+    EXPECT_FALSE (above.getGreen() > above.getRed() + 40) << "nothing louder drawn";
 }

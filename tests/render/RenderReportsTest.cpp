@@ -153,11 +153,11 @@ TEST_F (RenderReports, FormatsAndBitDepths)
         { "a.wav", 16, "b.wav", { "--float" }, 32, true, nullptr },
         { "a.aif", 8, "b.wav", {}, 8, false, nullptr },
 #if JUCE_USE_FLAC
-        { "a.aif", 8, "b.flac", {}, 16, false, "FLAC cannot hold the input's 8-bit samples; written with 16 bits" },
+        { "a.aif", 8, "b.flac", {}, 8, false, nullptr },
         { "a.flac", 24, "b.wav", {}, 24, false, nullptr },
-        { "a.wav", 32, "b.flac", {}, 24, false, "FLAC cannot hold the input's 32-bit floating point; written with 24 bits" },
+        { "a.wav", 32, "b.flac", {}, 24, false, "FLAC cannot hold the input's 32-bit floating point samples; written as 24-bit" },
 #endif
-        { "a.wav", 32, "b.aif", {}, 24, false, "AIFF cannot hold the input's 32-bit floating point; written with 24 bits" },
+        { "a.wav", 32, "b.aif", {}, 32, true, nullptr },
     };
     const auto reference = hostOutput (input, rate, [] (OrvelleProcessor&) {});
 
@@ -171,10 +171,10 @@ TEST_F (RenderReports, FormatsAndBitDepths)
         arguments.insert (1, target.getFullPathName());
         const auto result = runCommand (arguments);
         ASSERT_EQ (result.status, 0) << result.err;
-        EXPECT_EQ (result.out.find ("note") != std::string::npos, c.note != nullptr) << result.out;
+        EXPECT_EQ (result.err.find ("warning") != std::string::npos, c.note != nullptr) << result.err;
         if (c.note != nullptr)
         {
-            EXPECT_NE (result.out.find (c.note), std::string::npos) << result.out;
+            EXPECT_NE (result.err.find (c.note), std::string::npos) << result.err;
         }
 
         const auto rendered = readAudio (target);

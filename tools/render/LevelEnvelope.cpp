@@ -11,6 +11,7 @@ void LevelEnvelope::reset (juce::int64 expectedLength)
     windowSize = (int) juce::jmax ((juce::int64) minimumWindowSize, perWindow);
     length = 0;
     valuesSummed = 0;
+    nonFinite = 0;
     sumOfSquares = 0.0;
     peak = 0.0f;
     windowPeaks.clear();
@@ -34,9 +35,14 @@ void LevelEnvelope::add (const float* const* channels, int numChannels, int star
             const float* x = channels[c] + start + done;
             for (int i = 0; i < n; ++i)
             {
+                // The processor takes a value that is not a finite number (NaN or infinite) as
+                // silence; so do the levels. Written without a branch, as it runs for every sample.
                 const float magnitude = std::abs (x[i]);
-                windowPeak = juce::jmax (windowPeak, magnitude);
-                squares += (double) x[i] * (double) x[i];
+                const bool finite = magnitude <= std::numeric_limits<float>::max();
+                nonFinite += finite ? 0 : 1;
+                const float level = finite ? magnitude : 0.0f;
+                windowPeak = juce::jmax (windowPeak, level);
+                squares += (double) level * (double) level;
             }
         }
 

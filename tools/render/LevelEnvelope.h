@@ -22,6 +22,8 @@ public:
     juce::int64 getLength() const noexcept { return length; }
     float getPeak() const noexcept { return peak; }
     double getRms() const noexcept;
+    /** Values that were not finite numbers (NaN or infinite); the levels leave them out. */
+    juce::int64 getNonFiniteCount() const noexcept { return nonFinite; }
 
     int getWindowSize() const noexcept { return windowSize; }
     /** The largest magnitude in each window; the last window may be partial. */
@@ -31,6 +33,7 @@ private:
     int windowSize = minimumWindowSize;
     juce::int64 length = 0;
     juce::int64 valuesSummed = 0;
+    juce::int64 nonFinite = 0;
     double sumOfSquares = 0.0;
     float peak = 0.0f;
     std::vector<float> windowPeaks;

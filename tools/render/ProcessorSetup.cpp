@@ -1,6 +1,7 @@
 #include "ProcessorSetup.h"
 
 #include "OrvelleProcessor.h"
+#include "PresetText.h"
 #include "StateBlob.h"
 
 namespace KLV::Render
@@ -73,6 +74,14 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
         return juce::Result::fail ("cannot read the state " + name);
 
     OrvelleProcessor processor;
+    if (looksLikePresetText (state))
+    {
+        if (const auto applied = applyPresetText (state.toString(), processor); applied.failed())
+            return juce::Result::fail (name + " is a saved preset, but " + applied.getErrorMessage());
+        state.reset();
+        processor.getStateInformation (state);
+        return juce::Result::ok();
+    }
     if (! readStateBlob (state.getData(), (int) state.getSize(), processor.parameterState.state.getType(),
                         processor.getAllParameterIds()).isValid())
         return juce::Result::fail (name + " is not a saved Orvelle state");
@@ -84,14 +93,9 @@ void applyControls (BaseProcessor& processor, const ResolvedControls& controls)
     if (! controls.state.isEmpty())
         processor.setStateInformation (controls.state.getData(), (int) controls.state.getSize());
 
+    // The user chose this program, as in the panel: it loads whatever came before it.
     if (controls.program >= 0)
-    {
-        // A fresh instance ignores the first program change that arrives before any audio,
-        // because hosts send a stray one right after loading. This one is meant, so it is sent
-        // twice; applying a program again changes nothing.
-        processor.setCurrentProgram (controls.program);
-        processor.setCurrentProgram (controls.program);
-    }
+        processor.loadProgramChosenByUser (controls.program);
 
     if (controls.powerOn)
         setRawValue (processor, powerParameter, *controls.powerOn ? 1.0 : 0.0);
@@ -101,6 +105,15 @@ void applyControls (BaseProcessor& processor, const ResolvedControls& controls)
         setRawValue (processor, peakReductionParameter, *controls.peakReduction / knobScale);
     if (controls.limit)
         setRawValue (processor, modeParameter, *controls.limit ? 1.0 : 0.0);
+}
+
+juce::MemoryBlock stateFor (const ResolvedControls& controls)
+{
+    OrvelleProcessor processor;
+    applyControls (processor, controls);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
 }
 
 juce::Result prepareForFile (juce::AudioProcessor& processor, int numChannels, double sampleRate,

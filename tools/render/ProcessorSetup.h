@@ -18,12 +18,18 @@ struct ResolvedControls
 /** Finds a program by its name (any case) or its number, and gives its number and name. */
 juce::Result findProgram (const juce::String& nameOrNumber, int& program, juce::String& name);
 
-/** Reads a saved state from a file and checks that the processor would take it. */
+/** Reads a saved state from a file and checks that the processor would take it. The file
+    may also hold the text the panel's "Save Preset..." writes; it is turned into a state. */
 juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
 
 /** Sets the controls as a host would: restores the state or applies the program, then
-    moves the knobs and switches that were given. */
+    moves the knobs and switches that were given. Called before the processor is prepared,
+    so that the render starts at these settings. */
 void applyControls (BaseProcessor& processor, const ResolvedControls& controls);
+
+/** The state a host would save after the controls were set: what a render used, for
+    loading into a host again. */
+juce::MemoryBlock stateFor (const ResolvedControls& controls);
 
 /** Lays the buses out for the file's channels and prepares the processor in the chosen
     precision and block size. */

@@ -1,11 +1,13 @@
 #include "RenderCommand.h"
 
-#include "AudioFiles.h"
+#include "InputFile.h"
 #include "BatchRunner.h"
+#include "CommitGroup.h"
 #include "Interruption.h"
 #include "ProgressBar.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace KLV::Render
 {
@@ -33,6 +35,40 @@ namespace
         return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
     }
 
+    /** The output folder, made when it is missing. Made for this run, it is taken away again
+        when the run leaves nothing in it. */
+    class OutputFolder
+    {
+    public:
+        ~OutputFolder()
+        {
+            if (made)
+                ::rmdir (folder.getFullPathName().toRawUTF8()); // only ever removes an empty folder
+        }
+
+        std::optional<juce::String> make (const juce::File& wanted)
+        {
+            folder = wanted;
+            if (folder.isDirectory())
+                return std::nullopt;
+            if (folder.exists())
+                return "the output folder " + quoted (folder) + " is a file";
+            if (const auto made_ = folder.createDirectory(); made_.failed())
+                return "cannot make the output folder " + quoted (folder) + ": " + made_.getErrorMessage();
+            made = true;
+            return std::nullopt;
+        }
+
+    private:
+        juce::File folder;
+        bool made = false;
+    };
+
+    int jobsFor (const Options& options)
+    {
+        return options.jobs > 0 ? options.jobs : juce::jmax (1, juce::SystemStats::getNumCpus());
+    }
+
     std::optional<Failure> resolveControls (const ControlSettings& settings, ResolvedControls& resolved, juce::String& programName)
     {
         resolved.gain = settings.gain;
@@ -49,19 +85,19 @@ namespace
         return std::nullopt;
     }
 
-    std::optional<Failure> buildRequests (const Options& options, std::vector<RenderRequest>& requests)
+    std::optional<Failure> buildRequests (const Options& options, std::vector<RenderRequest>& requests, OutputFolder& outputFolder)
     {
         RenderRequest common;
         common.processing = options.processing;
-        common.floatOutput = options.floatOutput;
+        common.encoding = options.encoding;
         if (auto failure = resolveControls (options.controls, common.controls, common.programName))
             return failure;
 
         if (options.isBatch())
         {
             const auto folder = fileFromArgument (options.outputFolder);
-            if (! folder.isDirectory())
-                return Failure { exitFileFailed, "the output folder " + quoted (folder) + " does not exist" };
+            if (const auto problem = outputFolder.make (folder))
+                return Failure { exitFileFailed, *problem };
             for (const auto& input : options.inputs)
             {
                 auto request = common;
@@ -83,15 +119,18 @@ namespace
             if (! request.plot.hasFileExtension ("png"))
                 return Failure { exitUsage, "--plot writes a PNG image; give it a name ending in .png" };
         }
+        request.processing.loudnessOnOwnThread = jobsFor (options) > 1 && juce::SystemStats::getNumCpus() > 1;
         requests.push_back (request);
         return std::nullopt;
     }
 
     /** No output may be an input, no two outputs the same file, and every output's folder
         must be there. */
-    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests)
+    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests, const juce::File& stateTarget)
     {
         juce::Array<juce::File> targets;
+        if (stateTarget != juce::File())
+            targets.add (stateTarget);
         for (const auto& r : requests)
             for (const auto& target : { r.output, r.gainReductionCsv, r.plot })
                 if (target != juce::File())
@@ -112,34 +151,84 @@ namespace
     }
 
     /** Opens every input and checks that its output can take it, before any rendering
-        starts; returns the total number of input samples. */
-    std::optional<Failure> checkInputs (const std::vector<RenderRequest>& requests, juce::int64& totalSamples)
+        starts; returns the total number of input samples. With `refused` given, an input
+        that fails is taken out of the requests and its reason added there; without, it
+        stops everything. */
+    std::optional<Failure> checkInputs (std::vector<RenderRequest>& requests, juce::int64& totalSamples, juce::StringArray* refused)
     {
-        AudioFileFormats formats;
         totalSamples = 0;
-        for (const auto& r : requests)
+        std::vector<RenderRequest> readable;
+        for (auto& r : requests)
         {
-            juce::String error;
-            auto reader = formats.openInput (r.input, error);
-            if (reader != nullptr)
-                chooseEncoding (formats, r.output, *reader, r.floatOutput, error);
-            if (error.isNotEmpty())
+            juce::String error, note;
+            auto input = InputFile::open (r.input, error);
+            if (input != nullptr)
+                chooseOutputFormat (r.output, input->getFormat(), input->getNumChannels(), (int) input->getSampleRate(),
+                                    r.encoding, note, error);
+            if (error.isNotEmpty() && refused == nullptr)
                 return Failure { exitFileFailed, error };
-            totalSamples += reader->lengthInSamples;
+            if (error.isNotEmpty())
+            {
+                refused->add (error);
+                continue;
+            }
+            totalSamples += input->getLengthInSamples();
+            readable.push_back (std::move (r));
         }
+        requests = std::move (readable);
         return std::nullopt;
     }
 
-    int jobsFor (const Options& options)
+    /** The state the render used, written beside its target, when it was asked for. */
+    std::optional<Failure> writeStateFile (const Options& options, const RenderRequest& any, std::unique_ptr<PendingFile>& file)
     {
-        return options.jobs > 0 ? options.jobs : juce::jmax (1, juce::SystemStats::getNumCpus());
+        if (options.saveState.isEmpty())
+            return std::nullopt;
+        const auto state = stateFor (any.controls);
+        file = std::make_unique<PendingFile> (fileFromArgument (options.saveState));
+        if (const auto written = file->write (state.getData(), state.getSize()); written.failed())
+            return Failure { exitFileFailed, "cannot write " + quoted (file->getTarget()) + ": " + written.getErrorMessage() };
+        return std::nullopt;
+    }
+
+    /** Puts the files in place together, or none of them. */
+    std::optional<Failure> commit (const std::vector<PendingFile*>& files)
+    {
+        juce::StringArray notRestored;
+        const auto committed = commitTogether (files, notRestored);
+        if (committed.wasOk())
+            return std::nullopt;
+        if (notRestored.isEmpty())
+            return Failure { exitFileFailed, committed.getErrorMessage() + " (every other file is as it was)" };
+        return Failure { exitFileFailed, committed.getErrorMessage() + "; these were already replaced and could not be put back: "
+                                             + notRestored.joinIntoString (", ") };
+    }
+
+    std::vector<PendingFile*> filesOf (RenderOutcome& outcome)
+    {
+        std::vector<PendingFile*> files;
+        for (auto& file : outcome.files)
+            files.push_back (file.get());
+        return files;
+    }
+
+    /** What the user should be warned of goes to the error stream, so that it is seen also
+        with --quiet and never mixed into the results. */
+    void printWarnings (const std::vector<RenderOutcome>& outcomes, Console& console)
+    {
+        for (const auto& o : outcomes)
+            if (o.succeeded() && o.summary.note.isNotEmpty())
+                console.err << "orvelle-render: warning: " << o.summary.input << ": " << o.summary.note << "\n";
     }
 
     void printResults (const Options& options, const std::vector<RenderOutcome>& outcomes, double seconds, Console& console)
     {
         std::vector<RenderSummary> summaries;
         for (const auto& o : outcomes)
-            summaries.push_back (o.summary);
+            if (o.succeeded())
+                summaries.push_back (o.summary);
+        if (summaries.empty())
+            return;
         const int jobs = juce::jmin (jobsFor (options), (int) outcomes.size());
 
         if (options.json)
@@ -164,16 +253,78 @@ namespace
         return failure.status;
     }
 
+    void report (Console& console, const juce::String& message)
+    {
+        console.err << "orvelle-render: " << message << "\n";
+    }
+
+    /** Without --keep-going: every file is rendered before any is put in place, and either
+        all of them are or none. */
+    int commitAll (std::vector<RenderOutcome>& outcomes, std::unique_ptr<PendingFile>& stateFile, bool batch, Console& console)
+    {
+        std::vector<PendingFile*> files;
+        for (auto& o : outcomes)
+        {
+            if (! o.succeeded())
+                return fail (console, { exitFileFailed, o.error + (batch ? " (no file was written)" : "") });
+            for (auto* file : filesOf (o))
+                files.push_back (file);
+        }
+        if (stateFile != nullptr)
+            files.push_back (stateFile.get());
+        if (auto failure = commit (files))
+            return fail (console, *failure);
+        return exitDone;
+    }
+
+    /** With --keep-going: each file that rendered is put in place on its own, each failure
+        is reported, and the status says whether any failed. */
+    int commitEach (std::vector<RenderOutcome>& outcomes, std::unique_ptr<PendingFile>& stateFile,
+                    const juce::StringArray& refused, Console& console)
+    {
+        int failures = refused.size();
+        for (auto& o : outcomes)
+        {
+            if (o.succeeded())
+                if (auto failure = commit (filesOf (o)))
+                    o.error = failure->message;
+            if (! o.succeeded())
+            {
+                report (console, o.error);
+                ++failures;
+            }
+        }
+        if (stateFile != nullptr)
+            if (auto failure = commit ({ stateFile.get() }))
+            {
+                report (console, failure->message);
+                ++failures;
+            }
+        if (failures > 0)
+            report (console, juce::String (failures) + (failures == 1 ? " file" : " files") + " failed; the others are in place");
+        return failures > 0 ? (int) exitFileFailed : (int) exitDone;
+    }
+
     int run (const Options& options, Console& console)
     {
         std::vector<RenderRequest> requests;
         juce::int64 totalSamples = 0;
-        if (auto failure = buildRequests (options, requests))
+        OutputFolder outputFolder;
+        juce::StringArray refused;
+        const auto stateTarget = options.saveState.isNotEmpty() ? fileFromArgument (options.saveState) : juce::File();
+        if (auto failure = buildRequests (options, requests, outputFolder))
             return fail (console, *failure);
-        if (auto failure = checkTargets (requests))
+        if (auto failure = checkTargets (requests, stateTarget))
             return fail (console, *failure);
-        if (auto failure = checkInputs (requests, totalSamples))
+        if (auto failure = checkInputs (requests, totalSamples, options.keepGoing ? &refused : nullptr))
             return fail (console, *failure);
+        for (const auto& reason : refused)
+            report (console, reason);
+
+        std::unique_ptr<PendingFile> stateFile;
+        if (! requests.empty())
+            if (auto failure = writeStateFile (options, requests.front(), stateFile))
+                return fail (console, *failure);
 
         const double startMs = juce::Time::getMillisecondCounterHiRes();
         ProgressBar progress (console.err, console.errIsTerminal && ! options.quiet, totalSamples);
@@ -183,17 +334,14 @@ namespace
         if (const int signalNumber = interruptionSignal(); signalNumber != 0)
             return fail (console, { exitInterrupted + signalNumber, "interrupted; no file was written" });
 
-        for (const auto& o : outcomes)
-            if (! o.succeeded())
-                return fail (console, { exitFileFailed, o.error + (requests.size() > 1 ? " (no file was written)" : "") });
+        const int status = options.keepGoing ? commitEach (outcomes, stateFile, refused, console)
+                                             : commitAll (outcomes, stateFile, requests.size() > 1, console);
+        if (status != exitDone && ! options.keepGoing)
+            return status;
 
-        for (auto& o : outcomes)
-            for (auto& file : o.files)
-                if (const auto committed = file->commit(); committed.failed())
-                    return fail (console, { exitFileFailed, "cannot write " + quoted (file->getTarget()) + ": " + committed.getErrorMessage() });
-
+        printWarnings (outcomes, console);
         printResults (options, outcomes, (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, console);
-        return exitDone;
+        return status;
     }
 } // namespace
 

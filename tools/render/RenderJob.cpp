@@ -1,8 +1,9 @@
 #include "RenderJob.h"
 
-#include "AudioFiles.h"
 #include "GainReductionCsv.h"
+#include "InputFile.h"
 #include "OrvelleProcessor.h"
+#include "OutputFile.h"
 #include "RenderLoop.h"
 #include "RenderPlot.h"
 
@@ -24,13 +25,43 @@ namespace
 
     /** Whole-number samples stop at full scale; a processor output beyond it is clipped in
         the file, which the user should know. */
-    juce::String clippingNote (const RenderTrace& trace, const OutputEncoding& encoding)
+    juce::String clippingNote (const RenderTrace& trace, SoundFileFormat format)
     {
         const float peak = trace.output.getPeak();
-        if (encoding.floatingPoint || peak <= 1.0f)
+        if (format.isFloatingPoint() || peak <= 1.0f)
             return {};
         return "the output peaks at +" + juce::String (toDecibels (peak), 2) + " dBFS, above full scale; the "
-             + juce::String (encoding.bitsPerSample) + "-bit file clips there (--float keeps it)";
+             + format.describeEncoding() + " file clips there (--float keeps it)";
+    }
+
+    /** The depth the summary gives: whole-number or floating-point bits, 0 for encodings
+        without one (lossy ones, u-law). */
+    int bitsOf (SoundFileFormat format)
+    {
+        if (format.isFloatingPoint())
+            return format.encoding() == SF_FORMAT_DOUBLE ? 64 : 32;
+        return format.wholeNumberBits();
+    }
+
+    /** The line a broadcast file's coding history gains: what the file now is and what made it. */
+    juce::String codingLine (SoundFileFormat format, const InputFile& input, const RenderRequest& request,
+                             const juce::String& settings)
+    {
+        const bool dithered = request.encoding.dither && format.wholeNumberBits() > 0 && format.wholeNumberBits() <= 16;
+        return "A=PCM,F=" + juce::String ((int) input.getSampleRate()) + ",W=" + juce::String (bitsOf (format))
+             + ",M=" + (input.getNumChannels() == 1 ? "mono" : "stereo") + ",T=Orvelle orvelle-render; "
+             + settings + (dithered ? "; TPDF dither" : "");
+    }
+
+    /** The processor takes NaN and infinite values as silence; the user should know the
+        input held any. */
+    juce::String nonFiniteNote (const RenderTrace& trace)
+    {
+        const auto count = trace.input.getNonFiniteCount();
+        if (count == 0)
+            return {};
+        return "the input holds " + juce::String (count) + (count == 1 ? " value that is" : " values that are")
+             + " not a finite number (NaN or infinity), rendered as silence and left out of the input levels";
     }
 
     /** Writes a report beside its target; false with the outcome's error on failure. */
@@ -71,51 +102,71 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     summary.input = request.input.getFullPathName();
     summary.output = request.output.getFullPathName();
 
-    AudioFileFormats formats;
-    juce::String lengthNote;
-    auto reader = formats.openInput (request.input, outcome.error, &lengthNote);
-    if (reader == nullptr)
+    auto input = InputFile::open (request.input, outcome.error);
+    if (input == nullptr)
         return outcome;
 
-    const auto encoding = chooseEncoding (formats, request.output, *reader, request.floatOutput, outcome.error);
-    if (encoding.format == nullptr)
+    juce::String formatNote;
+    const int numChannels = input->getNumChannels();
+    const auto format = chooseOutputFormat (request.output, input->getFormat(), numChannels, (int) input->getSampleRate(),
+                                            request.encoding, formatNote, outcome.error);
+    if (format.format == 0)
         return outcome;
 
-    const int numChannels = (int) reader->numChannels;
-    auto audio = std::make_unique<PendingFile> (request.output);
-    juce::String reason;
-    auto writer = createWriter (encoding, audio->getTemporary(), reader->sampleRate, numChannels, reason);
-    if (writer == nullptr)
-    {
-        outcome.error = "cannot write " + quoted (request.output) + ": " + reason;
-        return outcome;
-    }
+    // Samples finer than single precision must not pass through it.
+    auto processing = request.processing;
+    processing.doublePrecision = processing.doublePrecision || input->needsDoublePrecision();
 
     OrvelleProcessor processor;
     applyControls (processor, request.controls);
-    if (const auto prepared = prepareForFile (processor, numChannels, reader->sampleRate, request.processing); prepared.failed())
+    if (const auto prepared = prepareForFile (processor, numChannels, input->getSampleRate(), processing); prepared.failed())
     {
         outcome.error = "cannot render " + quoted (request.input) + ": " + prepared.getErrorMessage();
         return outcome;
     }
 
-    RenderTrace trace;
-    if (const auto rendered = runRender (processor, *reader, *writer, request.processing, trace, samplesDone); rendered.failed())
+    auto audio = std::make_unique<PendingFile> (request.output);
+    juce::String reason;
+    auto output = OutputFile::create (audio->getTemporary(), format, numChannels, (int) input->getSampleRate(),
+                                      request.encoding, reason);
+    if (output == nullptr)
     {
-        outcome.error = "cannot render " + quoted (request.input) + ": " + rendered.getErrorMessage();
+        outcome.error = "cannot write " + quoted (request.output) + ": " + reason;
         return outcome;
     }
-    writer.reset(); // completes the file's header
+    const auto settings = settingsText (request, processor);
+    const auto dropped = output->setMetadata (input->getMetadata(), codingLine (format, *input, request, settings));
+
+    RenderTrace trace;
+    if (const auto rendered = runRender (processor, *input, *output, processing, trace, samplesDone); rendered.failed())
+    {
+        outcome.error = output->getWriteError().isNotEmpty()
+                          ? "cannot write " + quoted (request.output) + ": " + output->getWriteError()
+                          : "cannot render " + quoted (request.input) + ": " + rendered.getErrorMessage();
+        return outcome;
+    }
+    if (const auto finished = output->finish(); finished.failed())
+    {
+        outcome.error = "cannot write " + quoted (request.output) + ": " + finished.getErrorMessage();
+        return outcome;
+    }
 
     outcome.files.push_back (std::move (audio));
-    summary.settings = settingsText (request, processor);
-    juce::StringArray notes { lengthNote, encoding.note, clippingNote (trace, encoding) };
+    summary.settings = settings;
+    juce::StringArray notes { input->getLengthNote(), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
+    if (! dropped.isEmpty())
+        notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
+                   + "; they are left out");
+    if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
+        && input->isLengthKnown())
+        notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
+                   + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");
     notes.removeEmptyStrings();
     summary.note = notes.joinIntoString ("; ");
-    summary.sampleRate = reader->sampleRate;
+    summary.sampleRate = input->getSampleRate();
     summary.numChannels = numChannels;
     summary.lengthInSamples = trace.output.getLength();
-    summary.bitsPerSample = encoding.bitsPerSample;
+    summary.bitsPerSample = bitsOf (format);
     summariseTrace (trace, summary);
 
     writeReports (request, trace, outcome);

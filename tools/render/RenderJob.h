@@ -3,6 +3,7 @@
 #include "PendingFile.h"
 #include "ProcessorSetup.h"
 #include "RenderSummary.h"
+#include "SoundFileFormat.h"
 
 #include <atomic>
 #include <memory>
@@ -18,7 +19,7 @@ struct RenderRequest
     ResolvedControls controls;
     juce::String programName;
     ProcessingSettings processing;
-    bool floatOutput = false;
+    EncodingSettings encoding;
 };
 
 /** The result of one render: its summary and its files, written but not yet in place. */

@@ -4,18 +4,21 @@
 #include "RenderOptions.h"
 #include "RenderTrace.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "InputFile.h"
+#include "OutputFile.h"
 
 #include <atomic>
 
 namespace KLV::Render
 {
-/** Runs every sample of `reader` through a prepared `processor` in blocks, as a host plays a
+/** Runs every sample of `input` through a prepared `processor` in blocks, as a host plays a
     track, and writes what comes out. With latency compensation the processor's delay is
     dropped from the front and silence is fed in at the end until the last input sample has
     come out, so the output has the input's length and lines up with it sample for sample.
+    An input that ends before its header said (a file cut short) ends the render there, with
+    nothing made up in its place.
     `samplesDone` counts input samples consumed, for a progress display. An interruption
     (Interruption.h) stops it at the next block with a failure. */
-juce::Result runRender (BaseProcessor& processor, juce::AudioFormatReader& reader, juce::AudioFormatWriter& writer,
+juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& output,
                         const ProcessingSettings& settings, RenderTrace& trace, std::atomic<juce::int64>& samplesDone);
 } // namespace KLV::Render

@@ -126,6 +126,32 @@ namespace
             return true;
         }
 
+        bool encoding (const juce::String& name, const juce::String& text, juce::String& target)
+        {
+            if (! isEncodingName (text))
+                return fail (name + " must be one of " + encodingNames() + " (got " + quoted (text) + ")");
+            target = text.toLowerCase();
+            return true;
+        }
+
+        bool quality (const juce::String& name, const juce::String& text, double& target)
+        {
+            const auto value = parseNumber (text);
+            if (! value || *value < 0.0 || *value > 10.0)
+                return fail (name + " must be a number from 0 to 10 (got " + quoted (text) + ")");
+            target = *value;
+            return true;
+        }
+
+        bool dither (const juce::String& name, const juce::String& text, bool& target)
+        {
+            std::optional<bool> on;
+            if (! choice (name, text, { "none", "off" }, { "tpdf" }, "tpdf or none", on))
+                return false;
+            target = *on;
+            return true;
+        }
+
         /** Options with a value; false when the name is not one of them. */
         bool valueOption (const juce::String& name, const juce::String& text)
         {
@@ -144,6 +170,10 @@ namespace
             if (name == "--plot") return nonEmpty (name, text, o.plot);
             if (name == "--out-dir") return nonEmpty (name, text, o.outputFolder);
             if (name == "--jobs") return wholeNumber (name, text, 1, maximumJobs, o.jobs);
+            if (name == "--encoding") return encoding (name, text, o.encoding.encoding);
+            if (name == "--quality") return quality (name, text, o.encoding.quality);
+            if (name == "--dither") return dither (name, text, o.encoding.dither);
+            if (name == "--save-state") return nonEmpty (name, text, o.saveState);
             jassertfalse;
             return false;
         }
@@ -151,7 +181,8 @@ namespace
         static bool takesValue (const juce::String& name)
         {
             static const juce::StringArray names { "--gain", "--peak", "--mode", "--power", "--program", "--state", "--block",
-                                                   "--gr-csv", "--plot", "--out-dir", "--jobs" };
+                                                   "--gr-csv", "--plot", "--out-dir", "--jobs", "--encoding",
+                                                   "--quality", "--dither", "--save-state" };
             return names.contains (name);
         }
 
@@ -161,9 +192,10 @@ namespace
             auto& o = options();
             if (name == "--double") o.processing.doublePrecision = true;
             else if (name == "--no-latency-compensation") o.processing.compensateLatency = false;
-            else if (name == "--float") o.floatOutput = true;
+            else if (name == "--float") o.encoding.encoding = "float";
             else if (name == "--quiet") o.quiet = true;
             else if (name == "--json") o.json = true;
+            else if (name == "--keep-going") o.keepGoing = true;
             else if (name == "--help" || name == "-h") o.help = true;
             else return false;
             return true;
@@ -252,9 +284,14 @@ juce::String usageText()
     return R"(usage: orvelle-render IN OUT [options]
        orvelle-render --out-dir DIR IN... [options]
 
-Runs audio files through the Orvelle leveling amplifier, offline, as a host would.
-Reads and writes mono and stereo WAV and AIFF files (and FLAC where the build includes
-its codec); OUT's extension picks its format.
+Runs audio files through the Orvelle leveling amplifier, offline, as a host would: every
+control is set before the processor is prepared, so the render is at its settings from
+the first sample. Audio is read and written through libsndfile: mono and stereo files of
+every kind it reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3, AU and more).
+OUT's extension picks its format: .wav .aif .aiff .aifc .flac .caf .w64 .rf64 .au .ogg
+.opus .mp3. OUT keeps IN's rate, channels and encoding where its format can hold them (a
+warning says what changed where not), and the broadcast extension, text strings and cue
+points where both formats have them.
 
 Controls (a state or a program first, then the knobs and switches given):
   --gain 0..10            GAIN knob
@@ -263,27 +300,47 @@ Controls (a state or a program first, then the knobs and switches given):
   --power on|off          POWER switch
   --program NAME|INDEX    a factory program: Default, Bassdrum, Snare, Toms, Voice,
                           GentleCompression, Squished (or 0 to 6)
-  --state FILE            a saved plug-in state, as a host stores it
+  --state FILE            a saved plug-in state, as a host stores it, or the text that
+                          the panel's "Save Preset..." writes
+  --save-state FILE       write the state the render used, for --state or a host
 
 Processing:
-  --double                process in double precision
-  --block N               block size (1 to 65536, default 512)
+  --block N               samples per processed block, as a host's buffer size
+                          (1 to 65536, default 512)
+  --double                hand the processor 64-bit buffers (a host's double-precision
+                          path); it computes in double either way, so this only spares
+                          its result the rounding to 32-bit float (32-bit whole-number
+                          and 64-bit float input take 64-bit buffers by themselves)
   --no-latency-compensation
                           keep the 32-sample delay instead of lining OUT up with IN
-  --float                 write 32-bit floating point (WAV only) instead of IN's bit depth
 
-Reports:
-  --gr-csv FILE           gain reduction per block: time, host reading, dB, needle
-  --plot FILE.png         levels in and out over time with the gain reduction beneath
+Output:
+  --encoding E            OUT's samples: 8, 16, 24, 32 (whole numbers), float, double,
+                          ulaw or alaw, where OUT's format has them (default: IN's)
+  --float                 the same as --encoding float
+  --quality 0..10         for .ogg, .opus and .mp3: smaller files to better sound (default 8)
+  --dither tpdf|none      dither whole-number outputs of 16 bits or fewer (default tpdf);
+                          with none, POWER off gives IN back unchanged
+
+Reports (results on standard output; warnings on standard error, also with --quiet):
+  --gr-csv FILE           one row per processed block: time_s (seconds), host_gr_reading
+                          (0 at rest to 1), gain_reduction_db (dB), needle (0 to 1)
+  --plot FILE.png         levels and short-term loudness in and out over time, with the
+                          gain reduction beneath
   --json                  the summary as one JSON object
   --quiet                 no summary text and no progress bar
 
 Many files:
-  --out-dir DIR           render each input to DIR under its own name
+  --out-dir DIR           render each input to DIR (made when missing) under its own name
   --jobs N                files rendered at once (default: one per core)
+  --keep-going            render every file that can be, report each failure
 
-Exit status: 0 done, 1 a file could not be read or written (nothing is changed),
-2 the command line was not understood.
+The summary gives peak and RMS (dBFS), integrated loudness (LUFS), loudness range (LU)
+and true peak (dBTP) of input and output, and the gain reduction (dB).
+
+Exit status: 0 done; 1 a file could not be read or written (nothing is changed, or the
+message names what was; with --keep-going the files that rendered are in place);
+2 the command line was not understood; 128 + N stopped by signal N.
 )";
 }
 } // namespace KLV::Render

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundFileFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -27,6 +29,9 @@ struct ProcessingSettings
     int blockSize = defaultBlockSize;
     bool doublePrecision = false;
     bool compensateLatency = true;
+    // Loudness measured on a thread of its own: for a single file on a machine with a core
+    // to spare. A batch keeps each file on one thread, so that files spread over the cores.
+    bool loudnessOnOwnThread = false;
 };
 
 /** Everything the command line asked for. */
@@ -37,12 +42,14 @@ struct Options
     juce::String outputFolder;
     ControlSettings controls;
     ProcessingSettings processing;
-    bool floatOutput = false;
+    EncodingSettings encoding;
     juce::String gainReductionCsv;
     juce::String plot;
     bool quiet = false;
     bool json = false;
     int jobs = 0; // 0: one per core
+    bool keepGoing = false;
+    juce::String saveState; // where to write the state the render used; empty: nowhere
     bool help = false;
 
     bool isBatch() const { return outputFolder.isNotEmpty(); }

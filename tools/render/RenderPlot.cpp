@@ -20,6 +20,8 @@ namespace
     const juce::Colour inputColour { 0xffb4bac1 };
     const juce::Colour outputColour { 0xff1f66c9 };
     const juce::Colour reductionColour { 0xffd2462b };
+    const juce::Colour inputLoudnessColour { 0xff5a6068 };
+    const juce::Colour outputLoudnessColour { 0xff178a55 };
 
     juce::Font plotFont (float height, bool bold = false)
     {
@@ -157,6 +159,26 @@ namespace
         g.strokePath (envelopePath (out, panel, false), juce::PathStrokeType (1.5f));
     }
 
+    /** The short-term loudness as a line over the levels, broken where it is silent. */
+    void drawLoudness (juce::Graphics& g, const LoudnessMeter& meter, const Panel& panel, juce::Colour colour)
+    {
+        juce::Path line;
+        bool drawing = false;
+        const auto& trace = meter.getShortTermTrace();
+        for (size_t i = 0; i < trace.size(); ++i)
+        {
+            const bool audible = std::isfinite (trace[i]) && trace[i] > panel.bottom;
+            const auto p = juce::Point<float> (panel.x ((double) (i + 1) * LoudnessMeter::traceStepSeconds), panel.y (trace[i]));
+            if (audible && drawing)
+                line.lineTo (p);
+            else if (audible)
+                line.startNewSubPath (p);
+            drawing = audible;
+        }
+        g.setColour (colour);
+        g.strokePath (line, juce::PathStrokeType (2.0f));
+    }
+
     double reductionScale (double deepest)
     {
         for (double scale : { 3.0, 6.0, 12.0, 18.0, 24.0, 36.0, 48.0, 60.0 })
@@ -201,7 +223,9 @@ namespace
             juce::Colour colour;
             const char* text;
         };
-        const Entry entries[] = { { inputColour, "input peak" }, { outputColour, "output peak" }, { reductionColour, "gain reduction" } };
+        const Entry entries[] = { { inputColour, "input peak" }, { outputColour, "output peak" },
+                                  { inputLoudnessColour, "input loudness" }, { outputLoudnessColour, "output loudness" },
+                                  { reductionColour, "gain reduction" } };
 
         g.setFont (plotFont (14.0f));
         float x = area.getRight();
@@ -253,10 +277,12 @@ juce::Image drawRenderPlot (const RenderTrace& trace, const juce::String& title,
     const double timeStep = niceStep (duration, 10);
     for (const auto* panel : { &levels, &reduction })
         drawTimeGrid (g, *panel, timeStep);
-    drawValueAxis (g, levels, levelStepDb, "Level (dBFS)");
+    drawValueAxis (g, levels, levelStepDb, "Level (dBFS) / loudness (LUFS)");
     drawValueAxis (g, reduction, niceStep (scale, 4), "Gain reduction (dB)");
 
     drawLevels (g, trace, levels);
+    drawLoudness (g, trace.inputLoudness, levels, inputLoudnessColour);
+    drawLoudness (g, trace.outputLoudness, levels, outputLoudnessColour);
     drawReduction (g, trace, reduction);
 
     g.setColour (ink);

@@ -15,8 +15,8 @@ struct PlotLayout
 PlotLayout plotLayout (int width, int height);
 
 /** A picture of one render for a person to read at a glance: the peak envelopes of input
-    and output in dBFS over time, and beneath them the gain reduction in dB on the same time
-    axis, with the title and the settings above. */
+    and output in dBFS over time with their short-term loudness in LUFS, and beneath them
+    the gain reduction in dB on the same time axis, with the title and the settings above. */
 juce::Image drawRenderPlot (const RenderTrace& trace, const juce::String& title, const juce::String& settings,
                             int width = 1200, int height = 720);
 

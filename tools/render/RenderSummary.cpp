@@ -21,6 +21,19 @@ namespace
         return channels == 1 ? "mono" : channels == 2 ? "stereo" : juce::String (channels) + " channels";
     }
 
+    juce::String loudnessText (const LoudnessFigures& f)
+    {
+        const auto lufs = std::isfinite (f.integratedLufs) ? juce::String (f.integratedLufs, 1) : juce::String ("-inf");
+        return lufs + " LUFS   range " + juce::String (f.rangeLu, 1) + " LU   true peak " + decibels (f.truePeakDbtp) + " dBTP";
+    }
+
+    void addLoudness (juce::DynamicObject& object, const juce::String& side, const LoudnessFigures& f)
+    {
+        object.setProperty (side + "_integrated_lufs", jsonNumber (f.integratedLufs));
+        object.setProperty (side + "_loudness_range_lu", f.rangeLu);
+        object.setProperty (side + "_true_peak_dbtp", jsonNumber (f.truePeakDbtp));
+    }
+
     double totalAudioSeconds (const std::vector<RenderSummary>& summaries)
     {
         double total = 0.0;
@@ -36,6 +49,8 @@ void summariseTrace (const RenderTrace& trace, RenderSummary& summary)
     summary.inputRmsDb = toDecibels (trace.input.getRms());
     summary.outputPeakDb = toDecibels (trace.output.getPeak());
     summary.outputRmsDb = toDecibels (trace.output.getRms());
+    summary.inputLoudness = trace.inputLoudness.getFigures();
+    summary.outputLoudness = trace.outputLoudness.getFigures();
     summary.maximumGainReductionDb = trace.maximumGainReductionDecibels();
     summary.averageGainReductionDb = trace.averageGainReductionDecibels();
 }
@@ -49,11 +64,11 @@ juce::String summaryText (const RenderSummary& s)
          << "  settings        " << s.settings << "\n"
          << "  input           peak " << decibels (s.inputPeakDb) << " dBFS   RMS " << decibels (s.inputRmsDb) << " dBFS\n"
          << "  output          peak " << decibels (s.outputPeakDb) << " dBFS   RMS " << decibels (s.outputRmsDb) << " dBFS\n"
+         << "  loudness in     " << loudnessText (s.inputLoudness) << "\n"
+         << "  loudness out    " << loudnessText (s.outputLoudness) << "\n"
          << "  gain reduction  max " << juce::String (s.maximumGainReductionDb, 2) << " dB   average "
          << juce::String (s.averageGainReductionDb, 2) << " dB\n"
          << "  speed           " << juce::String (s.realTimeFactor(), 1) << "x real time\n";
-    if (s.note.isNotEmpty())
-        text << "  note            " << s.note << "\n";
     return text;
 }
 
@@ -72,6 +87,8 @@ juce::var summaryJson (const RenderSummary& s)
     object->setProperty ("input_rms_dbfs", jsonNumber (s.inputRmsDb));
     object->setProperty ("output_peak_dbfs", jsonNumber (s.outputPeakDb));
     object->setProperty ("output_rms_dbfs", jsonNumber (s.outputRmsDb));
+    addLoudness (*object, "input", s.inputLoudness);
+    addLoudness (*object, "output", s.outputLoudness);
     object->setProperty ("max_gain_reduction_db", s.maximumGainReductionDb);
     object->setProperty ("average_gain_reduction_db", s.averageGainReductionDb);
     object->setProperty ("seconds", s.seconds);

@@ -5,7 +5,9 @@
 namespace KLV::Render
 {
 /** What a render did, in numbers a user reads: levels in dBFS (minus infinity for
-    silence), gain reduction in dB as the host saw it block by block, and speed. */
+    silence), loudness in LUFS, LU and dBTP, gain reduction in dB as the host saw it block by
+    block, and speed. The note holds what the user should be warned of; it is not part of
+    the text summary, which carries results only. */
 struct RenderSummary
 {
     juce::String input, output;
@@ -17,6 +19,7 @@ struct RenderSummary
     int bitsPerSample = 0;
     double inputPeakDb = 0.0, inputRmsDb = 0.0;
     double outputPeakDb = 0.0, outputRmsDb = 0.0;
+    LoudnessFigures inputLoudness, outputLoudness;
     double maximumGainReductionDb = 0.0, averageGainReductionDb = 0.0;
     double seconds = 0.0; // wall-clock time of the whole render, files included
 

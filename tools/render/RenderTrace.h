@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LevelEnvelope.h"
+#include "LoudnessMeter.h"
 
 #include <vector>
 
@@ -19,12 +20,13 @@ struct GainReductionReading
     reading of 1 (no gain left) is shown as 120 dB. */
 double gainReductionDecibels (float hostReading);
 
-/** Everything a render observed: the levels going in and coming out, and the gain
-    reduction block by block. */
+/** Everything a render observed: the levels and the loudness going in and coming out, and
+    the gain reduction block by block. */
 struct RenderTrace
 {
     double sampleRate = 0.0;
     LevelEnvelope input, output;
+    LoudnessMeter inputLoudness, outputLoudness;
     std::vector<GainReductionReading> readings;
 
     double maximumGainReductionDecibels() const;

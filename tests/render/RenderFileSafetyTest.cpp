@@ -1,0 +1,228 @@
+// The renderer against the file system: limits and full disks, links, pipes, permissions,
+// and files that are cut short or out of order.
+#include "RenderTestSupport.h"
+#include "SoundFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace KLV;
+using namespace KLV::Testing;
+
+namespace
+{
+constexpr int rate = 48000;
+
+/** The command run in a child process after `setup` (a file-size limit, another user), so
+    that what it changes stays there. */
+template <typename Setup>
+CommandResult runInChild (const juce::StringArray& arguments, Setup&& setup)
+{
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        throw std::runtime_error ("no pipe");
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        setup();
+        const auto result = runCommand (arguments);
+        const auto text = result.out + result.err;
+        [[maybe_unused]] const auto written = write (pipeEnds[1], text.data(), text.size());
+        _exit (result.status);
+    }
+    close (pipeEnds[1]);
+    CommandResult result;
+    char buffer[4096];
+    for (ssize_t n; (n = read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+        result.err.append (buffer, (size_t) n);
+    close (pipeEnds[0]);
+    int status = 0;
+    waitpid (child, &status, 0);
+    result.status = WIFEXITED (status) ? WEXITSTATUS (status) : 1000 + WTERMSIG (status);
+    return result;
+}
+
+void limitFileSize (rlim_t bytes)
+{
+    const rlimit limit { bytes, bytes };
+    setrlimit (RLIMIT_FSIZE, &limit);
+}
+} // namespace
+
+class RenderFileSafety : public ::testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    juce::File in = scratch ("in.wav"), out = scratch ("out.wav");
+
+    void SetUp() override
+    {
+        writeSoundFile (in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate / 2, rate));
+    }
+};
+
+TEST_F (RenderFileSafety, AFileSizeLimitFailsTheRenderAndKeepsTheOldFiles)
+{
+    // The audio is 96 kB, its report 1 kB; then the report is the larger (a low-quality Opus
+    // file of eight seconds packs into 6 kB, its report takes 25 kB).
+    out.replaceWithText ("an earlier render");
+    const auto csv = scratch ("gr.csv");
+    csv.replaceWithText ("an earlier report");
+    const auto before = scratch.snapshot();
+
+    const auto audio = runInChild ({ in.getFullPathName(), out.getFullPathName() }, [] { limitFileSize (60000); });
+    EXPECT_EQ (audio.status, 1) << audio.err;
+    EXPECT_NE (audio.err.find ("out.wav': File too large"), std::string::npos) << audio.err;
+    EXPECT_TRUE (scratch.snapshot() == before) << "a file was changed or left behind";
+
+    const auto silence = scratch ("silence.wav"), opus = scratch ("out.opus");
+    writeSoundFile (silence, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, std::vector<double> ((size_t) rate * 16, 0.0));
+    const auto withSilence = scratch.snapshot();
+    const auto report = runInChild ({ silence.getFullPathName(), opus.getFullPathName(), "--quality", "0",
+                                      "--gr-csv", csv.getFullPathName() },
+                                    [] { limitFileSize (12000); });
+    EXPECT_EQ (report.status, 1) << report.err;
+    EXPECT_NE (report.err.find ("gr.csv': File too large"), std::string::npos) << report.err;
+    EXPECT_TRUE (scratch.snapshot() == withSilence) << "a file was changed or left behind";
+}
+
+TEST_F (RenderFileSafety, ALinkIsWrittenThroughAndPermissionsStay)
+{
+    const auto real = scratch ("takes/real.wav"), link = scratch ("link.wav");
+    real.getParentDirectory().createDirectory();
+    real.replaceWithText ("an earlier render");
+    ASSERT_EQ (chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    const auto result = runCommand ({ in.getFullPathName(), link.getFullPathName() });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (readSoundFile (real).info.frames, rate / 2);
+    struct stat info {};
+    ASSERT_EQ (stat (real.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0640u);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
+}
+
+TEST_F (RenderFileSafety, PipesAreRefusedWithoutWaiting)
+{
+    const auto pipeIn = scratch ("pipe-in.wav"), pipeOut = scratch ("pipe-out.wav");
+    ASSERT_EQ (mkfifo (pipeIn.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (mkfifo (pipeOut.getFullPathName().toRawUTF8(), 0644), 0);
+
+    // Nobody writes to the first pipe or reads from the second: a render that opened either
+    // would wait for ever.
+    const auto reading = runCommand ({ pipeIn.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (reading.status, 1);
+    EXPECT_NE (reading.err.find ("pipe-in.wav': it is a pipe, socket or device, not a file"), std::string::npos) << reading.err;
+    const auto writing = runCommand ({ in.getFullPathName(), pipeOut.getFullPathName() });
+    EXPECT_EQ (writing.status, 1);
+    EXPECT_NE (writing.err.find ("pipe-out.wav': it is a pipe, socket or device, which a finished file cannot replace"),
+               std::string::npos) << writing.err;
+    EXPECT_FALSE (out.exists());
+}
+
+TEST_F (RenderFileSafety, AnUnreadableInputSaysPermissionDenied)
+{
+    // root reads everything, so the command runs as the unprivileged user "nobody".
+    const auto folder = scratch ("open");
+    folder.createDirectory();
+    const auto locked = folder.getChildFile ("locked.wav");
+    ASSERT_TRUE (in.copyFileTo (locked));
+    chmod (scratch.folder.getFullPathName().toRawUTF8(), 0755);
+    chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    chmod (locked.getFullPathName().toRawUTF8(), 0);
+
+    const auto result = runInChild ({ locked.getFullPathName(), folder.getChildFile ("out.wav").getFullPathName() }, [] {
+        if (geteuid() == 0)
+            [[maybe_unused]] const int dropped = setgid (65534) + setuid (65534);
+    });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("locked.wav': Permission denied"), std::string::npos) << result.err;
+}
+
+TEST_F (RenderFileSafety, DamagedOrUnusualHeadersAreReadOrNamed)
+{
+    juce::MemoryBlock bytes;
+    in.loadFileAsData (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto find = [&] (const char* id) { return (size_t) (std::search (data, data + bytes.getSize(), id, id + 4) - data); };
+    const size_t fmt = find ("fmt "), samples = find ("data");
+    ASSERT_LT (fmt, samples);
+
+    // The samples before their description.
+    juce::MemoryOutputStream swapped;
+    swapped.write (data, fmt);
+    swapped.write (data + samples, bytes.getSize() - samples);
+    swapped.write (data + fmt, samples - fmt);
+    scratch ("swapped.wav").replaceWithData (swapped.getData(), swapped.getDataSize());
+
+    // A header with 65535 channels.
+    juce::MemoryBlock many (bytes);
+    many[fmt + 10] = (char) 0xff;
+    many[fmt + 11] = (char) 0xff;
+    scratch ("many.wav").replaceWithData (many.getData(), many.getSize());
+
+    for (const auto& [name, words] : { std::pair { "swapped.wav", "its samples (the 'data' chunk) come before" },
+                                       std::pair { "many.wav", "it has 65535 channels; only mono and stereo" } })
+    {
+        SCOPED_TRACE (name);
+        const auto result = runCommand ({ scratch (name).getFullPathName(), out.getFullPathName() });
+        EXPECT_EQ (result.status, 1);
+        EXPECT_NE (result.err.find (words), std::string::npos) << result.err;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST_F (RenderFileSafety, AFileCutShortRendersWhatItHoldsAndNoMore)
+{
+    // A file as common tools write it, with a text chunk before the samples, cut part way
+    // through: the frames it holds are counted here from the bytes, not by any reader.
+    const auto tagged = scratch ("tagged.wav");
+    writeSoundFile (tagged, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate, rate),
+                    [] (SNDFILE* file) { sf_set_string (file, SF_STR_SOFTWARE, "a recorder with a long name"); });
+    juce::MemoryBlock bytes;
+    tagged.loadFileAsData (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto samplesStart = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data) + 8;
+    ASSERT_GT (samplesStart, 44u);
+    const size_t cut = samplesStart + 4 * 39985 + 3;
+    scratch ("cut.wav").replaceWithData (data, cut);
+
+    const auto result = runCommand ({ scratch ("cut.wav").getFullPathName(), out.getFullPathName(), "--power", "off",
+                                      "--dither", "none" });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_NE ((result.out + result.err).find ("cut short"), std::string::npos) << result.out << result.err;
+
+    const auto rendered = readSoundFile (out);
+    ASSERT_EQ (rendered.info.frames, 39985);
+    for (size_t i = 0; i < rendered.wholeNumbers.size(); ++i)
+    {
+        const auto expected = (juce::int16) ((juce::uint8) data[samplesStart + 2 * i] | (juce::uint8) data[samplesStart + 2 * i + 1] << 8);
+        ASSERT_EQ (rendered.wholeNumbers[i] >> 16, expected) << i;
+    }
+}
+
+TEST_F (RenderFileSafety, ACompressedFileCutShortIsRefusedWithTheDecodersReason)
+{
+    // A FLAC header states the length, but the samples stop where the file was cut and the
+    // decoder loses its way there: the render fails with that reason rather than making up
+    // the rest, and nothing is written.
+    const auto whole = scratch ("whole.flac"), cut = scratch ("cut.flac");
+    writeSoundFile (whole, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate * 2, rate));
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+
+    const auto result = runCommand ({ cut.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("cut.flac': reading failed at sample "), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("lost sync"), std::string::npos) << result.err;
+    EXPECT_FALSE (out.exists());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FileMetadata.h"
+#include "SoundFileFormat.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace KLV::Render
+{
+/** An audio file opened for one pass from start to end, in any format libsndfile reads. Only
+    regular files are opened: a pipe or a device is refused before anything waits on it. */
+class InputFile
+{
+public:
+    ~InputFile();
+
+    /** The file, or null with the reason in `error` (the system's own text for a failed
+        open). Mono and stereo files from 8 kHz to 768 kHz are taken. */
+    static std::unique_ptr<InputFile> open (const juce::File& file, juce::String& error);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+    /** The samples the header promises; reading may end sooner in a file cut short. */
+    juce::int64 getLengthInSamples() const noexcept { return length; }
+    /** False for a stream that does not say how long it is. */
+    bool isLengthKnown() const noexcept { return lengthKnown; }
+    SoundFileFormat getFormat() const noexcept { return format; }
+    const FileMetadata& getMetadata() const noexcept { return metadata; }
+    /** Set when the header claims more samples than the file holds. */
+    const juce::String& getLengthNote() const noexcept { return lengthNote; }
+
+    /** Whether its samples are finer than single precision holds (32-bit whole numbers,
+        64-bit floating point), so that they must be processed in double precision to come
+        back unchanged. */
+    bool needsDoublePrecision() const noexcept;
+
+    /** Reads the next `count` samples of every channel into `into` from sample 0. Returns how
+        many there were (fewer at the end), or -1 with the reason in `error`. */
+    int read (juce::AudioBuffer<double>& into, int count, juce::String& error);
+
+private:
+    InputFile() = default;
+
+    struct Handle;
+    std::unique_ptr<Handle> handle;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 length = 0;
+    bool lengthKnown = true;
+    SoundFileFormat format;
+    FileMetadata metadata;
+    juce::String lengthNote;
+    std::vector<double> interleaved;
+};
+} // namespace KLV::Render

@@ -1,0 +1,113 @@
+#include "LoudnessMeter.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+
+namespace KLV::Render
+{
+namespace
+{
+    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
+    constexpr int maximumChannels = 2;
+
+    double decibels (double level)
+    {
+        return level > 0.0 ? 20.0 * std::log10 (level) : -std::numeric_limits<double>::infinity();
+    }
+
+    double finiteOrMinusInfinity (double lufs)
+    {
+        return std::isfinite (lufs) ? lufs : -std::numeric_limits<double>::infinity();
+    }
+} // namespace
+
+struct LoudnessMeter::Measurement
+{
+    explicit Measurement (ebur128_state* s) : state (s) {}
+    ~Measurement() { ebur128_destroy (&state); }
+    Measurement (const Measurement&) = delete;
+    Measurement& operator= (const Measurement&) = delete;
+
+    ebur128_state* state;
+};
+
+LoudnessMeter::LoudnessMeter() = default;
+LoudnessMeter::~LoudnessMeter() = default;
+LoudnessMeter::LoudnessMeter (LoudnessMeter&&) noexcept = default;
+LoudnessMeter& LoudnessMeter::operator= (LoudnessMeter&&) noexcept = default;
+
+bool LoudnessMeter::reset (int numChannels, double sampleRate)
+{
+    state.reset();
+    shortTerm.clear();
+    channelCount = 0;
+    if (numChannels < 1 || numChannels > maximumChannels || ! (sampleRate >= 1.0) || sampleRate > 2822400.0)
+        return false;
+
+    auto* measurement = ebur128_init ((unsigned int) numChannels, (unsigned long) std::lround (sampleRate), modes);
+    if (measurement == nullptr)
+        return false;
+    state = std::make_unique<Measurement> (measurement);
+    channelCount = numChannels;
+    traceStep = juce::jmax ((juce::int64) 1, (juce::int64) std::llround (sampleRate * traceStepSeconds));
+    untilNextPoint = traceStep;
+    return true;
+}
+
+void LoudnessMeter::add (const float* const* channels, int numChannels, int start, int count)
+{
+    if (state == nullptr || numChannels != channelCount)
+        return;
+
+    // Fed in pieces that end on the trace's points, so every point reads the same moment
+    // whatever the block size.
+    while (count > 0)
+    {
+        const int piece = (int) juce::jmin ((juce::int64) count, untilNextPoint);
+        addFrames (channels, start, piece);
+        start += piece;
+        count -= piece;
+        untilNextPoint -= piece;
+        if (untilNextPoint == 0)
+        {
+            double lufs = 0.0;
+            ebur128_loudness_shortterm (state->state, &lufs);
+            shortTerm.push_back ((float) finiteOrMinusInfinity (lufs));
+            untilNextPoint = traceStep;
+        }
+    }
+}
+
+void LoudnessMeter::addFrames (const float* const* channels, int start, int count)
+{
+    interleaved.resize ((size_t) (count * channelCount));
+    for (int c = 0; c < channelCount; ++c)
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = channels[c][start + i];
+            interleaved[(size_t) (i * channelCount + c)] = std::isfinite (x) ? x : 0.0f;
+        }
+    ebur128_add_frames_float (state->state, interleaved.data(), (size_t) count);
+}
+
+LoudnessFigures LoudnessMeter::getFigures() const
+{
+    LoudnessFigures figures;
+    if (state == nullptr)
+        return figures;
+
+    double value = 0.0;
+    if (ebur128_loudness_global (state->state, &value) == EBUR128_SUCCESS)
+        figures.integratedLufs = finiteOrMinusInfinity (value);
+    if (ebur128_loudness_range (state->state, &value) == EBUR128_SUCCESS && std::isfinite (value))
+        figures.rangeLu = value;
+
+    double truePeak = 0.0;
+    for (int c = 0; c < channelCount; ++c)
+        if (ebur128_true_peak (state->state, (unsigned int) c, &value) == EBUR128_SUCCESS)
+            truePeak = juce::jmax (truePeak, value);
+    figures.truePeakDbtp = decibels (truePeak);
+    return figures;
+}
+} // namespace KLV::Render

@@ -1,0 +1,156 @@
+#include "OutputFile.h"
+
+#include "SoundFileDescriptor.h"
+#include "SystemError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KLV::Render
+{
+namespace
+{
+    // Whole-number outputs this shallow get dither: their rounding error would otherwise be
+    // audible as distortion on quiet passages.
+    constexpr int deepestDitheredBits = 16;
+
+    void setQuality (SNDFILE* file, SoundFileFormat format, double quality)
+    {
+        if (! format.isLossy())
+            return;
+        double level = juce::jlimit (0.0, 1.0, quality / 10.0);
+        if (format.container() == SF_FORMAT_MPEG)
+        {
+            int mode = SF_BITRATE_MODE_VARIABLE;
+            sf_command (file, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+        }
+        sf_command (file, SFC_SET_VBR_ENCODING_QUALITY, &level, sizeof (level));
+    }
+} // namespace
+
+struct OutputFile::Handle
+{
+    int fd = -1;
+    SNDFILE* file = nullptr;
+
+    juce::Result close()
+    {
+        juce::Result result = juce::Result::ok();
+        if (file != nullptr && sf_close (std::exchange (file, nullptr)) != 0)
+            result = juce::Result::fail ("completing the file failed");
+        if (fd >= 0)
+        {
+            // The data must be on the disk before the file may replace anything.
+            if (::fsync (fd) != 0 && result.wasOk())
+                result = juce::Result::fail (systemErrorText());
+            if (::close (std::exchange (fd, -1)) != 0 && result.wasOk())
+                result = juce::Result::fail (systemErrorText());
+        }
+        return result;
+    }
+
+    ~Handle() { close(); }
+};
+
+OutputFile::~OutputFile() = default;
+
+std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFileFormat format, int numChannels,
+                                                int sampleRate, const EncodingSettings& settings, juce::String& error)
+{
+    std::unique_ptr<OutputFile> output (new OutputFile());
+    output->path = path;
+    output->handle = std::make_unique<Handle>();
+    auto& h = *output->handle;
+    h.fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (h.fd < 0)
+    {
+        error = systemErrorText();
+        return nullptr;
+    }
+
+    output->info.format = format.format;
+    output->info.channels = numChannels;
+    output->info.samplerate = sampleRate;
+    h.file = openSoundFile (h.fd, SFM_WRITE, output->info);
+    if (h.file == nullptr)
+    {
+        error = soundFileError (nullptr);
+        return nullptr;
+    }
+
+    // Samples beyond full scale stop there rather than wrapping round in encodings libsndfile
+    // rounds itself (u-law, A-law).
+    sf_command (h.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    setQuality (h.file, format, settings.quality);
+
+    if (const int bits = format.wholeNumberBits(); bits > 0)
+        output->quantiser.emplace (bits, settings.dither && bits <= deepestDitheredBits, numChannels);
+    return output;
+}
+
+juce::StringArray OutputFile::setMetadata (const FileMetadata& metadata, const juce::String& codingLine)
+{
+    return metadata.writeTo (handle->file, codingLine);
+}
+
+juce::Result OutputFile::write (const double* const* channels, int start, int count)
+{
+    const int numChannels = info.channels;
+    sf_count_t done = 0;
+    if (quantiser)
+    {
+        wholeNumbers.resize ((size_t) (count * numChannels));
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                wholeNumbers[(size_t) (i * numChannels + c)] = quantiser->quantise (channels[c][start + i], c);
+        done = sf_writef_int (handle->file, wholeNumbers.data(), count);
+    }
+    else
+    {
+        interleaved.resize ((size_t) (count * numChannels));
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                interleaved[(size_t) (i * numChannels + c)] = channels[c][start + i];
+        done = sf_writef_double (handle->file, interleaved.data(), count);
+    }
+    if (done != count)
+    {
+        writeError = soundFileError (handle->file);
+        return juce::Result::fail (writeError);
+    }
+    written += count;
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::finish()
+{
+    if (const auto closed = handle->close(); closed.failed())
+        return closed;
+    return verify();
+}
+
+juce::Result OutputFile::verify() const
+{
+    SF_INFO found {};
+    SNDFILE* file = sf_open (path.getFullPathName().toRawUTF8(), SFM_READ, &found);
+    if (file == nullptr)
+        return juce::Result::fail ("the finished file cannot be read back (" + soundFileError (nullptr) + ")");
+
+    juce::String problem;
+    if (found.format != info.format || found.channels != info.channels || found.samplerate != info.samplerate)
+        problem = "its header does not describe what was written";
+    else if (found.frames != written)
+        problem = "it holds " + juce::String (found.frames) + " samples of the " + juce::String (written) + " written";
+    else if (written > 0)
+    {
+        std::vector<double> last ((size_t) info.channels);
+        if (sf_seek (file, written - 1, SEEK_SET) < 0 || sf_readf_double (file, last.data(), 1) != 1)
+            problem = "its last sample cannot be read back";
+    }
+    sf_close (file);
+    if (problem.isNotEmpty())
+        return juce::Result::fail ("the finished file is incomplete: " + problem);
+    return juce::Result::ok();
+}
+} // namespace KLV::Render

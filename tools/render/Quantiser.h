@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace KLV::Render
+{
+/** Rounds samples to whole numbers of `bits` bits, stored left-aligned in 32 bits as
+    libsndfile takes them. Full scale is 2^(bits-1) both ways, so a sample read from a file of
+    that depth comes back as the same number; the positive end stops one step short of it.
+    With dither, triangular noise of one step either way (two uniform draws) is added before
+    rounding, each channel from a generator of its own with a fixed seed, so a render comes
+    out the same every time. */
+class Quantiser
+{
+public:
+    Quantiser (int bits, bool dither, int numChannels);
+
+    juce::int32 quantise (double sample, int channel) noexcept;
+
+private:
+    double scale;
+    double lowest, highest;
+    int shift;
+    bool dither;
+    std::vector<juce::uint64> generators;
+
+    double nextUniform (int channel) noexcept;
+};
+} // namespace KLV::Render
