@@ -1,4 +1,4 @@
-// The manual, the README and --help describe what this build does.
+// The manual, the manual page, the README and --help describe what this build does.
 #include "RenderOptions.h"
 #include "RenderTestSupport.h"
 
@@ -33,6 +33,8 @@ TEST (RenderManual, EveryOptionIsInTheSynopses)
     };
     const auto manual = synopsisIn ("docs/manual/manual.md");
     const auto readme = synopsisIn ("README.md");
+    const auto manualPage = juce::File (ORVELLE_SOURCE_FOLDER).getChildFile ("resources/linux/orvelle-render.1")
+                                .loadFileAsString().replace ("\\-", "-");
     ASSERT_TRUE (manual.contains ("--out-dir DIR")) << manual;
     ASSERT_TRUE (readme.contains ("--out-dir DIR")) << readme;
 
@@ -47,6 +49,7 @@ TEST (RenderManual, EveryOptionIsInTheSynopses)
         EXPECT_TRUE (Render::usageText().contains (juce::String ("  ") + name)) << name;
         EXPECT_TRUE (manual.contains (name)) << name;
         EXPECT_TRUE (readme.contains (name)) << name;
+        EXPECT_TRUE (manualPage.contains (name)) << name << " in the manual page";
     }
 }
 
