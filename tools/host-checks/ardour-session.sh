@@ -10,9 +10,9 @@
 #   tools/host-checks/ardour-session.sh vst3 path/to/Orvelle.vst3
 #
 # Prints the settings and the export comparison; exits 0 when both are equal, 1 when they
-# differ, 2 when the check itself could not run. Takes about 30 s (50 s on a busy machine). Each run gets a throw-away
-# HOME holding only the given bundle, so the user's own plug-ins, caches and settings are never
-# read or touched. Needs: apt-get install ardour python3.
+# differ, 2 when the check itself could not run. Takes about 30 s (50 s on a busy machine).
+# Each run gets a throw-away HOME holding only the given bundle, so the user's own plug-ins,
+# caches and settings are never read or touched. Needs: apt-get install ardour python3.
 set -eu
 
 format=${1:?usage: $0 lv2|vst3 BUNDLE}
