@@ -209,9 +209,14 @@ void OrvelleDsp::design (double fs)
     meterFilter.section = NeedleFilter::design (fs);
 }
 
-void OrvelleDsp::resetState()
+void OrvelleDsp::startAtTargets() noexcept
 {
     std::copy_n (targetValues.begin(), numSmoothed, smoothedValues.begin());
+}
+
+void OrvelleDsp::resetState()
+{
+    startAtTargets();
 
     upsamplerHistory->clear();
     downsamplerHistory->clear();

@@ -53,6 +53,7 @@ public:
     void processBypassedDouble (int numSamples, const double* const* inputs, double* const* outputs) override;
     double getMeterValue (int index) override;
     double getHostMeterValue (int index) override;
+    void startAtTargets() noexcept override;
 
     static double setGain (float value) noexcept { return applyTaper (gainTaper, value); }
     static double setPeakReduction (float value) noexcept { return applyTaper (peakReductionTaper, value); }

@@ -34,6 +34,12 @@ BaseProcessor::BaseProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, nullptr)
 {
+    // A VST3 host keeps the program as one of its parameters. Reopening a project, it sets that
+    // parameter to the program it last loaded before it hands back the saved state (Ardour
+    // does); loading it would announce the program's values, and the host would play them
+    // back over the restored settings once audio starts. So a VST3 instance takes a program
+    // change that arrives before its first block for the host's own, as after a restore.
+    ignoreNextProgramChange = wrapperType == wrapperType_VST3;
 }
 
 BaseProcessor::~BaseProcessor() = default;
@@ -210,7 +216,12 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer)
         return;
     }
 
+    // Taken before the parameter pass: the restore wrote the values before it set the flag,
+    // so the pass below sees them all.
+    const bool startAtSettings = startAtRestoredSettings.exchange (false);
     updateParameters();
+    if (startAtSettings)
+        dsp->startAtTargets();
 
     if (! coversPreparedChannels (buffer))
         return;
@@ -226,6 +237,9 @@ template <typename Sample>
 void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
+    // A host that reopens a project with the plug-in bypassed calls only this: its block
+    // ends the restore as a processed one does, so a program the user then picks is obeyed.
+    ignoreNextProgramChange = false;
 
     if (getLatencySamples() == 0)
     {
@@ -284,8 +298,9 @@ void BaseProcessor::loadProgram (int index)
     if (numPresets == 0)
         return;
 
-    currentPreset = index >= numPresets ? numPresets - 1 : juce::jmax (index, 0);
-    const auto& preset = presets[(size_t) currentPreset];
+    const int limited = index >= numPresets ? numPresets - 1 : juce::jmax (index, 0);
+    currentPreset = limited;
+    const auto& preset = presets[(size_t) limited];
 
     for (int k = 0; k < preset.numValues; ++k)
         if (auto* parameter = findParameter (parameterIds[(size_t) k]))
@@ -350,5 +365,6 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     // play; it would throw away what was just restored. A preset the user picks in a host
     // reaches us as a program change without a restored state, and is obeyed.
     ignoreNextProgramChange = true;
+    startAtRestoredSettings = true;
 }
 } // namespace KLV

@@ -41,9 +41,10 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return numPresets; }
-    int getCurrentProgram() override { return currentPreset; }
-    /** A program change from the host. One that arrives after a saved state was restored and
-        before the first processed block is taken for a host's stray change and ignored. */
+    int getCurrentProgram() override { return currentPreset.load(); }
+    /** A program change from the host. One that arrives after a saved state was restored (in
+        a VST3 instance also one after construction) and before the next block is taken for a
+        host's stray change and ignored. */
     void setCurrentProgram (int index) override;
     /** A program the user picked (in the panel, say): always loaded. */
     void loadProgramChosenByUser (int index);
@@ -108,10 +109,14 @@ private:
     bool setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const;
     void loadProgram (int index);
 
-    // Set when a saved state is restored; cleared by the next program change (which it
-    // swallows) or the next processed block. Read and written by the host's program calls,
-    // the state restore and the audio thread.
+    // Set when a saved state is restored (and in a VST3 instance from construction); cleared
+    // by the next program change (which it swallows) or the next block, processed or
+    // bypassed. Read and written by the host's program calls, the state restore and the
+    // audio thread.
     std::atomic<bool> ignoreNextProgramChange { false };
+    // Set when a saved state is restored: the next processed block starts every smoothed
+    // value at the restored settings instead of gliding there from the earlier ones.
+    std::atomic<bool> startAtRestoredSettings { false };
     bool forceParameterUpdate = false;
     // False until a prepareToPlay with a usable sample rate, and after one without: the
     // engine is then not prepared for what the host will send, so audio passes through.
@@ -124,7 +129,8 @@ private:
     int numParameters = 0;
     std::array<Preset, maxPresets> presets;
     int numPresets = 0;
-    int currentPreset = 0;
+    // Written by program changes on the host's thread, read by the panel's timer.
+    std::atomic<int> currentPreset { 0 };
     std::array<juce::String, maxParameters> parameterIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

@@ -24,6 +24,9 @@ public:
     virtual void processBypassedDouble (int numSamples, const double* const* inputs, double* const* outputs) = 0;
     virtual double getMeterValue (int index) = 0;
     virtual double getHostMeterValue (int index) = 0;
+    /** Puts every smoothed value at its target at once, so the next sample sounds the settings
+        the engine was last given, with no glide. Audio thread: copies a few values. */
+    virtual void startAtTargets() noexcept {}
 
     int getLatencySamples() const noexcept { return latencySamples; }
 

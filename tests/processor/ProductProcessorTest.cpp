@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -123,6 +124,27 @@ TEST (ProductProcessor, AProgramPickedOnAFreshInstanceLoads)
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_EQ (textOf (processor, "Gain"), "6.00");
     EXPECT_EQ (textOf (processor, "PeakRedc"), "6.00");
+}
+
+TEST (ProductProcessor, AVst3InstanceTakesAProgramChangeBeforeItsFirstBlockForTheHosts)
+{
+    // Reopening a project, a VST3 host sets the program it last loaded and then restores the
+    // state; once audio has run, a program change is the user's and loads.
+    for (const bool processedFirst : { false, true })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        OrvelleProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.prepareToPlay (48000.0, 64);
+        if (processedFirst)
+            processSilence (processor);
+
+        processor.setCurrentProgram (4);
+        EXPECT_EQ (processor.getCurrentProgram(), processedFirst ? 4 : 0) << processedFirst;
+        EXPECT_EQ (textOf (processor, "Gain"), processedFirst ? "6.70" : "2.35") << processedFirst;
+        processor.setCurrentProgram (3);
+        EXPECT_EQ (processor.getCurrentProgram(), 3) << "only one is taken for the host's";
+    }
 }
 
 TEST (ProductProcessor, ProgramChangesReachTheEngineAtTheNextBlock)
@@ -264,6 +286,51 @@ TEST (ProductProcessor, UnusableSampleRatesPassAudioThrough)
     }
 }
 
+// An LV2 host prepares the instance when it creates it, plays a while and restores the project
+// after that; the first block after the restore must sound as an instance that has long sat
+// at the restored settings, with the same silence before it.
+TEST (ProductProcessor, TheFirstBlockAfterARestoreStartsAtTheRestoredSettings)
+{
+    juce::MemoryBlock squished;
+    {
+        OrvelleProcessor source;
+        source.setCurrentProgram (6);
+        source.getStateInformation (squished);
+    }
+    juce::AudioBuffer<double> tone (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (c, i, 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0 + c));
+    juce::MidiBuffer midi;
+
+    const auto playSilence = [] (OrvelleProcessor& processor)
+    {
+        for (int b = 0; b < 94; ++b)
+            processSilence (processor, 512);
+    };
+
+    OrvelleProcessor settled;
+    settled.setStateInformation (squished.getData(), (int) squished.getSize());
+    settled.prepareToPlay (48000.0, 512);
+    playSilence (settled);
+    auto expected = tone;
+    settled.processBlock (expected, midi);
+
+    OrvelleProcessor restored;
+    restored.prepareToPlay (48000.0, 512);
+    playSilence (restored);
+    restored.setStateInformation (squished.getData(), (int) squished.getSize());
+    auto actual = tone;
+    restored.processBlock (actual, midi);
+
+    double largest = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
+    EXPECT_GT (expected.getMagnitude (0, 512), 0.1);
+    EXPECT_LT (largest, 1.0e-6); // -120 dB: what is left of the silence the two heard at other settings
+}
+
 TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOnce)
 {
     juce::MemoryBlock saved;
@@ -274,12 +341,14 @@ TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOn
         source.getStateInformation (saved);
         savedGain = textOf (source, "Gain");
     }
-    enum class Then { nothing, prepare, processBlock, userPicks };
+    enum class Then { nothing, prepare, processBlock, bypassedBlock, bypassedUnprepared, userPicks };
     struct Case { Then then; int expected; const char* what; };
     const Case cases[] = {
         { Then::nothing, 0, "the host's first change after the restore is ignored" },
         { Then::prepare, 0, "a preparation leaves the guard armed" },
         { Then::processBlock, 2, "a processed block clears it" },
+        { Then::bypassedBlock, 2, "a block the host bypasses clears it too" },
+        { Then::bypassedUnprepared, 2, "so does a bypassed block before any preparation" },
         { Then::userPicks, 2, "a program the user picks is never swallowed" },
     };
     for (const auto& c : cases)
@@ -292,6 +361,15 @@ TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOn
         {
             processor.prepareToPlay (48000.0, 64);
             processSilence (processor);
+        }
+        if (c.then == Then::bypassedBlock)
+            processor.prepareToPlay (48000.0, 64);
+        if (c.then == Then::bypassedBlock || c.then == Then::bypassedUnprepared)
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlockBypassed (buffer, midi);
         }
         if (c.then == Then::userPicks)
             processor.loadProgramChosenByUser (2);
