@@ -37,9 +37,11 @@ BaseProcessor::BaseProcessor()
     // A VST3 host keeps the program as one of its parameters. Reopening a project, it sets that
     // parameter to the program it last loaded before it hands back the saved state (Ardour
     // does); loading it would announce the program's values, and the host would play them
-    // back over the restored settings once audio starts. So a VST3 instance takes a program
-    // change that arrives before its first block for the host's own, as after a restore.
-    ignoreNextProgramChange = wrapperType == wrapperType_VST3;
+    // back over the restored settings once audio starts. Yet a host creating an instance with
+    // a preset the user chose sets the program the same way, with no state after it. So a
+    // VST3 instance holds a program set before its first block: the restore drops it, and
+    // without one the first block loads it.
+    holdingPrograms = wrapperType == wrapperType_VST3;
 }
 
 BaseProcessor::~BaseProcessor() = default;
@@ -193,6 +195,7 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
         dsp->prepareToPlay (preparedSampleRate.load(), maximumExpectedSamplesPerBlock, numInputs, numOutputs);
     setLatencySamples (dsp->getLatencySamples());
     preparedForProcessing = true;
+    processedSincePrepare = false;
 }
 
 template <typename Sample>
@@ -208,7 +211,6 @@ template <typename Sample>
 void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer)
 {
     juce::ScopedNoDenormals noDenormals;
-    ignoreNextProgramChange = false;
 
     if (! preparedForProcessing)
     {
@@ -216,9 +218,15 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer)
         return;
     }
 
+    if (endProgramGuards())
+        startAtNewSettings = true;
+
     // Taken before the parameter pass: the restore wrote the values before it set the flag,
-    // so the pass below sees them all.
-    const bool startAtSettings = startAtRestoredSettings.exchange (false);
+    // so the pass below sees them all. A restore while audio runs (an undo, a host's preset)
+    // glides in as any other change does, without a click; only one before the first block
+    // after a preparation starts there, as if the instance had always sat at it.
+    const bool firstSincePrepare = ! processedSincePrepare.exchange (true, std::memory_order_relaxed);
+    const bool startAtSettings = startAtNewSettings.exchange (false) && firstSincePrepare;
     updateParameters();
     if (startAtSettings)
         dsp->startAtTargets();
@@ -239,7 +247,8 @@ void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer)
     juce::ScopedNoDenormals noDenormals;
     // A host that reopens a project with the plug-in bypassed calls only this: its block
     // ends the restore as a processed one does, so a program the user then picks is obeyed.
-    ignoreNextProgramChange = false;
+    if (endProgramGuards())
+        startAtNewSettings = true;
 
     if (getLatencySamples() == 0)
     {
@@ -280,17 +289,50 @@ juce::AudioProcessorEditor* BaseProcessor::createEditor()
 }
 
 //==============================================================================
+int BaseProcessor::getCurrentProgram()
+{
+    const int held = heldProgram.load();
+    return held >= 0 ? held : currentPreset.load();
+}
+
 void BaseProcessor::setCurrentProgram (int index)
 {
     if (ignoreNextProgramChange.exchange (false))
         return;
+    if (holdingPrograms.load() && numPresets > 0)
+    {
+        heldProgram = limitedProgram (index);
+        return;
+    }
     loadProgram (index);
 }
 
 void BaseProcessor::loadProgramChosenByUser (int index)
 {
     ignoreNextProgramChange = false;
+    heldProgram = -1;
     loadProgram (index);
+}
+
+bool BaseProcessor::endProgramGuards()
+{
+    ignoreNextProgramChange.store (false, std::memory_order_relaxed);
+    if (! holdingPrograms.load (std::memory_order_relaxed))
+        return false;
+
+    // Cleared before the held program is taken: a program the host sets from here on loads
+    // at once, and one it set just before is still taken here.
+    holdingPrograms = false;
+    const int held = heldProgram.exchange (-1);
+    if (held < 0)
+        return false;
+    loadProgram (held);
+    return true;
+}
+
+int BaseProcessor::limitedProgram (int index) const noexcept
+{
+    return index >= numPresets ? numPresets - 1 : juce::jmax (index, 0);
 }
 
 void BaseProcessor::loadProgram (int index)
@@ -298,7 +340,7 @@ void BaseProcessor::loadProgram (int index)
     if (numPresets == 0)
         return;
 
-    const int limited = index >= numPresets ? numPresets - 1 : juce::jmax (index, 0);
+    const int limited = limitedProgram (index);
     currentPreset = limited;
     const auto& preset = presets[(size_t) limited];
 
@@ -311,7 +353,7 @@ const juce::String BaseProcessor::getProgramName (int index)
 {
     if (numPresets == 0)
         return {};
-    return presets[(size_t) (index >= numPresets ? numPresets - 1 : juce::jmax (index, 0))].name;
+    return presets[(size_t) limitedProgram (index)].name;
 }
 
 //==============================================================================
@@ -363,8 +405,10 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Some hosts send a program change of their own after restoring a project, before they
     // play; it would throw away what was just restored. A preset the user picks in a host
-    // reaches us as a program change without a restored state, and is obeyed.
+    // reaches us as a program change without a restored state, and is obeyed. A program held
+    // from before the restore was the host's too.
+    heldProgram = -1;
     ignoreNextProgramChange = true;
-    startAtRestoredSettings = true;
+    startAtNewSettings = true;
 }
 } // namespace KLV

@@ -41,10 +41,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
 
     int getNumPrograms() override { return numPresets; }
-    int getCurrentProgram() override { return currentPreset.load(); }
-    /** A program change from the host. One that arrives after a saved state was restored (in
-        a VST3 instance also one after construction) and before the next block is taken for a
-        host's stray change and ignored. */
+    /** The program loaded last, or the one a VST3 host set that the first block will load. */
+    int getCurrentProgram() override;
+    /** A program change from the host. One that arrives after a saved state was restored and
+        before the next block is taken for a host's stray change and ignored. In a VST3 instance
+        a program set before the first block is held, and that block loads it unless a saved
+        state was restored after it. */
     void setCurrentProgram (int index) override;
     /** A program the user picked (in the panel, say): always loaded. */
     void loadProgramChosenByUser (int index);
@@ -108,15 +110,26 @@ private:
     juce::RangedAudioParameter* findParameter (const juce::String& id) const;
     bool setUpDiffers (double sampleRate, int samplesPerBlock, int numInputs, int numOutputs) const;
     void loadProgram (int index);
+    int limitedProgram (int index) const noexcept;
+    /** What every block does first, processed or bypassed: ends the guards and loads a held
+        program. True when it loaded one. */
+    bool endProgramGuards();
 
-    // Set when a saved state is restored (and in a VST3 instance from construction); cleared
-    // by the next program change (which it swallows) or the next block, processed or
-    // bypassed. Read and written by the host's program calls, the state restore and the
-    // audio thread.
+    // Set when a saved state is restored; cleared by the next program change (which it
+    // swallows) or the next block, processed or bypassed. Read and written by the host's
+    // program calls, the state restore and the audio thread.
     std::atomic<bool> ignoreNextProgramChange { false };
-    // Set when a saved state is restored: the next processed block starts every smoothed
-    // value at the restored settings instead of gliding there from the earlier ones.
-    std::atomic<bool> startAtRestoredSettings { false };
+    // A VST3 instance until its first block: program changes are held rather than loaded.
+    std::atomic<bool> holdingPrograms { false };
+    // The program held for the first block, or -1. A restore drops it.
+    std::atomic<int> heldProgram { -1 };
+    // Set when a saved state is restored (or a held program loaded): the next processed block
+    // starts every smoothed value at the settings instead of gliding there from the earlier
+    // ones, as long as no block has been processed since the last preparation.
+    std::atomic<bool> startAtNewSettings { false };
+    // Written by the audio thread, cleared by a preparation: once audio has run, new
+    // settings glide in rather than jump.
+    std::atomic<bool> processedSincePrepare { false };
     bool forceParameterUpdate = false;
     // False until a prepareToPlay with a usable sample rate, and after one without: the
     // engine is then not prepared for what the host will send, so audio passes through.

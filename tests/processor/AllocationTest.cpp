@@ -118,3 +118,40 @@ TEST (Allocation, ProcessingAndBypassAllocateNothing)
     watched = false;
     EXPECT_GE (allocations.load() - before, 1) << probe.length();
 }
+
+// The first block after a restore starts the engine at the restored settings, and in a VST3
+// instance the first block loads the program the host set before it: both on the audio thread.
+TEST (Allocation, TheFirstBlockAfterARestoreOrAHeldProgramAllocatesNothing)
+{
+    if (! ORVELLE_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "ThreadSanitizer owns operator new";
+
+    juce::MemoryBlock saved;
+    {
+        KLV::OrvelleProcessor source;
+        source.setCurrentProgram (6);
+        source.getStateInformation (saved);
+    }
+    for (const bool held : { false, true })
+    {
+        if (held)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        KLV::OrvelleProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.prepareToPlay (48000.0, 512);
+        if (held)
+            processor.setCurrentProgram (6);
+        else
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        const long before = allocations.load();
+        watched = true;
+        processor.processBlock (buffer, midi);
+        watched = false;
+        EXPECT_EQ (allocations.load() - before, 0) << (held ? "held program" : "restore");
+        EXPECT_EQ (processor.parameterState.getRawParameterValue ("Gain")->load(), processor.getPreset (6).values[1]) << held;
+    }
+}

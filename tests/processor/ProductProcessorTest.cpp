@@ -126,24 +126,53 @@ TEST (ProductProcessor, AProgramPickedOnAFreshInstanceLoads)
     EXPECT_EQ (textOf (processor, "PeakRedc"), "6.00");
 }
 
-TEST (ProductProcessor, AVst3InstanceTakesAProgramChangeBeforeItsFirstBlockForTheHosts)
+TEST (ProductProcessor, AVst3InstanceHoldsAProgramSetBeforeItsFirstBlock)
 {
     // Reopening a project, a VST3 host sets the program it last loaded and then restores the
-    // state; once audio has run, a program change is the user's and loads.
-    for (const bool processedFirst : { false, true })
+    // state: the restore wins. Creating an instance with a preset the user chose, it sets the
+    // program with no state after it: the first block loads it, processed or bypassed, and
+    // starts there. Once audio has run, a program change loads at once.
+    juce::MemoryBlock saved;
+    {
+        OrvelleProcessor source;
+        source.setCurrentProgram (2);
+        source.getStateInformation (saved);
+    }
+    enum class Then { restore, processBlock, bypassedBlock, userPicks };
+    struct Case { Then then; int program; const char* gain; const char* what; };
+    const Case cases[] = {
+        { Then::restore, 0, "5.70", "a restore after the host's program drops it" },
+        { Then::processBlock, 4, "6.70", "the first block loads the held program" },
+        { Then::bypassedBlock, 4, "6.70", "so does a first block the host bypasses" },
+        { Then::userPicks, 3, "6.00", "a program the user picks replaces it" },
+    };
+    for (const auto& c : cases)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
         OrvelleProcessor processor;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.prepareToPlay (48000.0, 64);
-        if (processedFirst)
-            processSilence (processor);
 
         processor.setCurrentProgram (4);
-        EXPECT_EQ (processor.getCurrentProgram(), processedFirst ? 4 : 0) << processedFirst;
-        EXPECT_EQ (textOf (processor, "Gain"), processedFirst ? "6.70" : "2.35") << processedFirst;
-        processor.setCurrentProgram (3);
-        EXPECT_EQ (processor.getCurrentProgram(), 3) << "only one is taken for the host's";
+        EXPECT_EQ (textOf (processor, "Gain"), "2.35") << "held, not yet loaded: " << c.what;
+        if (c.then == Then::restore)
+            processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        if (c.then == Then::userPicks)
+            processor.loadProgramChosenByUser (3);
+        if (c.then == Then::bypassedBlock)
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlockBypassed (buffer, midi);
+        }
+        processSilence (processor);
+        EXPECT_EQ (processor.getCurrentProgram(), c.program) << c.what;
+        EXPECT_EQ (textOf (processor, "Gain"), juce::String (c.gain)) << c.what;
+
+        processor.setCurrentProgram (5);
+        EXPECT_EQ (processor.getCurrentProgram(), 5) << "after the first block a change loads: " << c.what;
+        EXPECT_EQ (textOf (processor, "Gain"), "2.70") << c.what;
     }
 }
 
@@ -286,10 +315,10 @@ TEST (ProductProcessor, UnusableSampleRatesPassAudioThrough)
     }
 }
 
-// An LV2 host prepares the instance when it creates it, plays a while and restores the project
-// after that; the first block after the restore must sound as an instance that has long sat
-// at the restored settings, with the same silence before it.
-TEST (ProductProcessor, TheFirstBlockAfterARestoreStartsAtTheRestoredSettings)
+// An LV2 host prepares the instance when it creates it and restores the project after that;
+// the first block after the restore must sound as an instance that was prepared at the
+// restored settings. A restore while audio runs (an undo, say) glides in instead of jumping.
+TEST (ProductProcessor, ARestoreBeforeTheFirstBlockStartsThereAndOneDuringPlaybackGlides)
 {
     juce::MemoryBlock squished;
     {
@@ -303,32 +332,36 @@ TEST (ProductProcessor, TheFirstBlockAfterARestoreStartsAtTheRestoredSettings)
             tone.setSample (c, i, 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0 + c));
     juce::MidiBuffer midi;
 
-    const auto playSilence = [] (OrvelleProcessor& processor)
-    {
-        for (int b = 0; b < 94; ++b)
-            processSilence (processor, 512);
-    };
-
     OrvelleProcessor settled;
     settled.setStateInformation (squished.getData(), (int) squished.getSize());
     settled.prepareToPlay (48000.0, 512);
-    playSilence (settled);
     auto expected = tone;
     settled.processBlock (expected, midi);
+    ASSERT_GT (expected.getMagnitude (0, 512), 0.1);
 
-    OrvelleProcessor restored;
-    restored.prepareToPlay (48000.0, 512);
-    playSilence (restored);
-    restored.setStateInformation (squished.getData(), (int) squished.getSize());
-    auto actual = tone;
-    restored.processBlock (actual, midi);
+    const auto largestDifference = [&] (const juce::AudioBuffer<double>& actual)
+    {
+        double largest = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < tone.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
+        return largest;
+    };
 
-    double largest = 0.0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            largest = std::max (largest, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
-    EXPECT_GT (expected.getMagnitude (0, 512), 0.1);
-    EXPECT_LT (largest, 1.0e-6); // -120 dB: what is left of the silence the two heard at other settings
+    for (const bool playedFirst : { false, true })
+    {
+        OrvelleProcessor restored;
+        restored.prepareToPlay (48000.0, 512);
+        if (playedFirst)
+            processSilence (restored, 512);
+        restored.setStateInformation (squished.getData(), (int) squished.getSize());
+        auto actual = tone;
+        restored.processBlock (actual, midi);
+        if (playedFirst)
+            EXPECT_GT (largestDifference (actual), 0.01) << "a restore during playback glides in";
+        else
+            EXPECT_EQ (largestDifference (actual), 0.0) << "a restore before the first block starts there";
+    }
 }
 
 TEST (ProductProcessor, AHostsProgramChangeRightAfterARestoredProjectIsIgnoredOnce)
