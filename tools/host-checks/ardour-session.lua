@@ -5,9 +5,13 @@
 --                      Orvelle; "Voice" picked from Ardour's presets, then GAIN 7.30,
 --                      PEAK REDUCTION 6.00 and the meter on OUT; an export; the session saved.
 -- ORVELLE_STEP=reopen: the saved session loaded in a fresh process, then the same export.
+-- ORVELLE_STEP=voice:  a new session with "Voice" picked after Orvelle is inserted, exported.
+-- ORVELLE_STEP=fresh:  a new session where "Voice" is picked before Orvelle is inserted (as
+--                      Ardour's favourite presets do), then the same export.
 --
--- Both halves print one line "values Power=... Gain=..." (the VST3's, normalised, as the
--- plug-in reports them; "values unreadable" for the LV2) and end with "done". Other settings come from the environment:
+-- Each step prints "values Power=... Gain=..." (the VST3's, normalised, as the plug-in reports
+-- them; "values unreadable" for the LV2), "mismatch ..." where the VST3's values are not the
+-- ones just set, and ends with "done". Other settings come from the environment:
 --   ORVELLE_FORMAT  lv2 | vst3
 --   ORVELLE_SESSION folder of the session (the export lands in ORVELLE_EXPORT)
 --   ORVELLE_EXPORT  folder for before.wav and after.wav
@@ -29,6 +33,8 @@ local names = { "Power", "Gain", "PeakRedc", "Mode", "VULevel" }
 
 -- The edits after the preset, normalised (VULevel 0 is the meter's OUT position).
 local edits = { Gain = 0.73, PeakRedc = 0.60, VULevel = 0.0 }
+-- "Voice" as the plug-in's program table holds it.
+local voiceValues = { Power = 1.0, Gain = 0.67, PeakRedc = 0.65, Mode = 1.0, VULevel = 0.5 }
 
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "the dummy backend is hidden: see ardour-session.sh")
 
@@ -90,6 +96,18 @@ local function report (proc)
 	say ("values " .. table.concat (parts, " "))
 end
 
+-- Without this the round trip could pass with nothing set at all: the VST3's values must be
+-- the ones just asked for (the LV2's exports are compared by ardour-session.sh instead).
+local function expect (proc, wanted, what)
+	if format == "lv2" then return end
+	for name, value in pairs (wanted) do
+		local actual = setting (proc, name).get ()
+		if math.abs (actual - value) > 0.002 then
+			say (string.format ("mismatch %s: %s is %.6f, expected %.6f", what, name, actual, value))
+		end
+	end
+end
+
 local function export (name)
 	local e = Session:simple_export ()
 	assert (e:set_preset (exportPreset), "the export preset is missing: see ardour-session.sh")
@@ -104,8 +122,10 @@ end
 -- arrives before anything is read.
 local function settle () ARDOUR.LuaAPI.usleep (1000000) end
 
-if step == "save" then
-	assert (create_session (folder, "roundtrip", rate), "no session")
+-- A new session with the check signal on a track; Orvelle inserted after it, with "Voice"
+-- loaded before the insertion when `voiceFirst`, after it otherwise.
+local function new_session_with_orvelle (sessionFolder, voiceFirst)
+	assert (create_session (sessionFolder, "roundtrip", rate), "no session")
 	local track = Session:new_audio_track (2, 2, nil, 1, "check", ARDOUR.PresentationInfo.max_order,
 	                                       ARDOUR.TrackMode.Normal, true):front ()
 	local signal = ARDOUR.LuaAPI.new_plugin (Session, "Orvelle check signal", ARDOUR.PluginType.Lua, "")
@@ -119,22 +139,38 @@ if step == "save" then
 		proc = ARDOUR.LuaAPI.new_plugin (Session, vst3Uid, ARDOUR.PluginType.VST3, "")
 	end
 	assert (not proc:isnil (), "Orvelle (" .. format .. ") not found: was it scanned?")
-	track:add_processor_by_index (proc, 1, nil, true)
-	settle ()
 
 	local plugin = proc:to_insert ():plugin (0)
 	local voice = plugin:preset_by_label ("Voice")
 	assert (voice, "Ardour offers no preset \"Voice\"")
-	assert (plugin:load_preset (voice), "Ardour could not load \"Voice\"")
+	if voiceFirst then
+		assert (plugin:load_preset (voice), "Ardour could not load \"Voice\"")
+		track:add_processor_by_index (proc, 1, nil, true)
+	else
+		track:add_processor_by_index (proc, 1, nil, true)
+		settle ()
+		assert (plugin:load_preset (voice), "Ardour could not load \"Voice\"")
+	end
 	settle ()
 	say ("after the preset:")
 	report (proc)
+	expect (proc, voiceValues, "after the preset")
+	return proc
+end
 
+if step == "save" then
+	local proc = new_session_with_orvelle (folder, false)
 	for name, value in pairs (edits) do setting (proc, name).set (value) end
 	settle ()
 	report (proc)
+	expect (proc, edits, "after the edits")
 	export ("before")
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "the session was not saved")
+elseif step == "voice" or step == "fresh" then
+	-- Each in a process of its own: an export carries the compressor's memory of what played
+	-- before it, so the one at "Voice" must not precede the edits' export in the same session.
+	new_session_with_orvelle (folder .. "-" .. step, step == "fresh")
+	export (step)
 else
 	assert (load_session (folder, "roundtrip"), "the session did not load")
 	local track = assert (Session:route_by_name ("check"), "no track")

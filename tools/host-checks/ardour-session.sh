@@ -4,13 +4,18 @@
 # presets, then GAIN 7.30, PEAK REDUCTION 6.00 and the meter on OUT; 3 s of a check signal
 # exported, the session saved and closed. A second Ardour process reopens it and exports the
 # same 3 s again. The settings must be equal, and the two exports too from the first sample
-# (within -180 dBFS: see the comparison below).
+# (within -180 dBFS: see the comparison below). So that the check cannot pass with nothing
+# set, the VST3's values must be Voice's after the preset and the edits after them, and an
+# export at "Voice" (made in a third process) must differ from the one after the edits. A
+# fourth process inserts Orvelle with "Voice" picked beforehand, as Ardour's favourite presets
+# do: its export must equal the one at "Voice".
 #
 #   tools/host-checks/ardour-session.sh lv2  path/to/Orvelle.lv2
 #   tools/host-checks/ardour-session.sh vst3 path/to/Orvelle.vst3
 #
 # Prints the settings and the export comparison; exits 0 when both are equal, 1 when they
-# differ, 2 when the check itself could not run. Takes about 30 s (50 s on a busy machine).
+# differ, 2 when the check itself could not run (or was interrupted). Takes about 60 s (100 s
+# on a busy machine).
 # Each run gets a throw-away HOME holding only the given bundle, so the user's own plug-ins,
 # caches and settings are never read or touched. Needs: apt-get install ardour python3.
 set -eu
@@ -22,10 +27,13 @@ case $format in lv2|vst3) ;; *) echo "unknown format $format" >&2; exit 2 ;; esa
 
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/orvelle-session.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'exit 2' INT TERM HUP
 home=$work/home
 mkdir -p "$home/.$format" "$home/.config/ardour7/scripts" "$home/.config/ardour7/export" "$work/export"
 cp -r "$bundle" "$home/.$format/"
+# Only this bundle: an installed Orvelle elsewhere on the LV2 path must not stand in for it.
+export LV2_PATH=$home/.lv2
 
 # Release builds of Ardour hide the dummy backend unless the user configuration shows it.
 cp "$here/ardour-config.xml" "$home/.config/ardour7/config"
@@ -51,6 +59,8 @@ half() {
 }
 half save
 half reopen
+half voice
+half fresh
 
 python3 - "$work" <<'EOF'
 import array, math, struct, sys
@@ -78,37 +88,49 @@ def rms_db(x):
     total = sum(v * v for v in x)
     return float("-inf") if total == 0 else 10 * math.log10(total / len(x))
 
-saved, reopened = values("save"), values("reopen")
+saved, reopened, fresh = values("save"), values("reopen"), values("fresh")
 print("saved    ", " ".join(saved))
 print("reopened ", " ".join(reopened))
+print("fresh    ", " ".join(fresh))
 ok = saved == reopened
 if saved == ["unreadable"]:
-    print("(Ardour 7 shows no LV2 plug-in's own values: the export, which hears every setting but the meter's, stands for them)")
+    print("(Ardour 7 shows no LV2 plug-in's own values: the exports, which hear every setting but the meter's, stand for them)")
 elif not ok:
     print("SETTINGS DIFFER")
+for step in ("save", "voice", "fresh"):
+    for line in open(f"{work}/{step}.log"):
+        if line.startswith("mismatch "):
+            print(f"{step}: VALUES NOT AS SET: {line[9:].strip()}")
+            ok = False
 
-channels, before = samples("before")
-_, after = samples("after")
-print(f"export: {len(before) // channels} frames before saving, {len(after) // channels} after reopening")
-print(f"output RMS {rms_db(before):.2f} dBFS before, {rms_db(after):.2f} dBFS after")
-if len(before) != len(after) or len(before) == 0:
-    print("EXPORTS DIFFER IN LENGTH")
-    ok = False
-else:
-    # Both instances sat in silence for a while before their export, each with its own history;
+def compare(first, second, expect_equal):
+    channels, a = samples(first)
+    _, b = samples(second)
+    print(f"{first} against {second}: {len(a) // channels} and {len(b) // channels} frames, "
+          f"output RMS {rms_db(a):.2f} and {rms_db(b):.2f} dBFS")
+    if len(a) != len(b) or len(a) == 0:
+        print("  EXPORTS DIFFER IN LENGTH")
+        return False
+    # Instances sat in silence for a while before their exports, each with its own history;
     # what that leaves in the first frames lies some 300 dB down. Anything above -180 dBFS is a
     # real difference.
-    differing = [i for i in range(len(before)) if before[i] != after[i]]
-    peak = max((abs(before[i] - after[i]) for i in differing), default=0.0)
+    differing = [i for i in range(len(a)) if a[i] != b[i]]
+    peak = max((abs(a[i] - b[i]) for i in differing), default=0.0)
+    where = (f"{len(differing)} samples differ, the first at frame {differing[0] // channels}, "
+             f"the last at frame {differing[-1] // channels}, by at most {peak:.3g}") if differing else ""
+    equal = peak <= 1e-9
     if not differing:
-        print("exports equal sample for sample")
+        print("  equal sample for sample")
+    elif equal:
+        print(f"  equal within -180 dBFS ({where})")
     else:
-        where = (f"{len(differing)} samples differ, the first at frame {differing[0] // channels}, "
-                 f"the last at frame {differing[-1] // channels}, by at most {peak:.3g}")
-        if peak <= 1e-9:
-            print(f"exports equal within -180 dBFS ({where})")
-        else:
-            print(f"EXPORTS DIFFER: {where}")
-            ok = False
+        print(f"  {'DIFFER' if expect_equal else 'differ'}: {where}")
+    if equal != expect_equal:
+        print("  UNEXPECTED: " + ("they should be equal" if expect_equal else "the edits should be heard"))
+    return equal == expect_equal
+
+ok = compare("before", "after", True) and ok
+ok = compare("voice", "before", False) and ok
+ok = compare("voice", "fresh", True) and ok
 sys.exit(0 if ok else 1)
 EOF
