@@ -13,7 +13,7 @@ VALIDATE_REPEAT ?= 50
 FUZZ_SECONDS ?= 120
 SOAK_SECONDS ?= 3600
 
-.PHONY: all bootstrap configure build install run test validate sanitize fuzz soak bench screenshot artwork manual package clean
+.PHONY: all bootstrap configure build install run test host-checks validate sanitize fuzz soak bench screenshot artwork manual package clean
 
 all: build
 
@@ -35,6 +35,13 @@ run: install
 
 test: build
 	@scripts/with-display ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# A real host on the built bundles: an Ardour session with Orvelle saved and reopened, for the
+# VST3 and the LV2 (tools/host-checks/README.md). About 2 minutes, after Ardour is installed.
+host-checks: build
+	@scripts/bootstrap ardour python3
+	tools/host-checks/ardour-session.sh vst3 $(ARTEFACTS)/VST3/Orvelle.vst3
+	tools/host-checks/ardour-session.sh lv2 $(ARTEFACTS)/LV2/Orvelle.lv2
 
 # The standard plug-in validators on the built bundles: make validate VALIDATORS=/path/to/validators
 validate: build
