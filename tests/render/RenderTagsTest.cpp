@@ -195,7 +195,9 @@ TEST_F (RenderTags, EveryTagTheOutputCanHoldIsKeptAndTheRestNamed)
             EXPECT_EQ (field (properties, name), field (original, name)) << c.name << " " << name;
         EXPECT_FALSE (properties.contains ("REPLAYGAIN_ALBUM_GAIN")) << c.name;
         const double lufs = rendered.outputLufs();
-        EXPECT_EQ (field (properties, "REPLAYGAIN_TRACK_GAIN"), juce::String (-18.0 - lufs, 2).toStdString() + " dB") << c.name;
+        const auto gain = juce::String (-18.0 - lufs, 2);
+        EXPECT_EQ (field (properties, "REPLAYGAIN_TRACK_GAIN"), (gain.startsWith ("-") ? gain : "+" + gain).toStdString() + " dB")
+            << c.name;
         EXPECT_EQ (field (properties, "R128_TRACK_GAIN"), std::to_string (std::lround ((-23.0 - lufs) * 256.0))) << c.name;
     }
     for (const char* name : { "out.flac", "out.mp3", "out.wav" })
@@ -303,6 +305,11 @@ TEST (LoudnessTags, TrackTagsAreRestatedAndTheRestLeftOut)
                                        { "R128_TRACK_GAIN", { "-2509" } } };
     EXPECT_TRUE (fields == expected);
     EXPECT_TRUE (note.contains ("COMMENT:ITUNNORM, REPLAYGAIN_ALBUM_GAIN tags describe loudness")) << note;
+
+    Render::TagFields quieter { { "REPLAYGAIN_TRACK_GAIN", { "-1.00 dB" } } };
+    measured.integratedLufs = -20.5;
+    Render::restateLoudnessTags (quieter, measured);
+    EXPECT_EQ (quieter["REPLAYGAIN_TRACK_GAIN"][0], "+2.50 dB");
 
     // Silence has no loudness to restate: the gains go, named.
     Render::TagFields silent { { "REPLAYGAIN_TRACK_GAIN", { "+4.90 dB" } } };

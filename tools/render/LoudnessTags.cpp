@@ -18,6 +18,13 @@ namespace
             || upper == "ITUNNORM" || upper == "COMMENT:ITUNNORM";
     }
 
+    /** A gain as ReplayGain writes it: "+2.50 dB", "-4.80 dB". */
+    juce::String signedDecibels (double gain)
+    {
+        const auto text = juce::String (gain, 2);
+        return (text.startsWithChar ('-') ? text : "+" + text) + " dB";
+    }
+
     /** The value the output's measurement gives the field, or nothing. */
     juce::String measuredValue (const juce::String& name, const LoudnessFigures& output)
     {
@@ -27,7 +34,7 @@ namespace
         if (! std::isfinite (output.integratedLufs))
             return {};
         if (upper == "REPLAYGAIN_TRACK_GAIN")
-            return juce::String (replayGainReferenceLufs - output.integratedLufs, 2) + " dB";
+            return signedDecibels (replayGainReferenceLufs - output.integratedLufs);
         if (upper == "R128_TRACK_GAIN")
             return juce::String (juce::jlimit (-32768, 32767, (int) std::lround ((r128ReferenceLufs - output.integratedLufs) * 256.0)));
         return {};
