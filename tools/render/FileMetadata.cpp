@@ -1,7 +1,6 @@
 #include "FileMetadata.h"
 
 #include "BroadcastLoudness.h"
-#include "CueLabels.h"
 
 #include <cstring>
 #include <limits>
@@ -59,10 +58,6 @@ FileMetadata FileMetadata::readFrom (SNDFILE* file, int fd, SoundFileFormat form
         if (sf_command (file, SFC_GET_CUE, list.get(), sizeof (CueList)) == SF_TRUE)
             metadata.cues.assign (list->cue_points, list->cue_points + juce::jmin (list->cue_count, (juce::uint32) 1024));
     }
-    const auto labels = readCueLabels (fd);
-    for (auto& cue : metadata.cues)
-        if (const auto label = labels.find ((juce::uint32) cue.indx); label != labels.end() && cue.name[0] == 0)
-            cue.name[label->second.copy (cue.name, sizeof (cue.name) - 1)] = 0;
     return metadata;
 }
 

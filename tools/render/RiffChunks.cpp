@@ -27,12 +27,12 @@ namespace
         const std::string kind (header, 4);
         return kind == "RIFF" || kind == "RF64" ? kind : std::string();
     }
-} // namespace
 
-juce::uint32 readLittleEndian32 (const unsigned char* bytes)
-{
-    return (juce::uint32) bytes[0] | (juce::uint32) bytes[1] << 8 | (juce::uint32) bytes[2] << 16 | (juce::uint32) bytes[3] << 24;
-}
+    juce::uint32 readLittleEndian32 (const unsigned char* bytes)
+    {
+        return (juce::uint32) bytes[0] | (juce::uint32) bytes[1] << 8 | (juce::uint32) bytes[2] << 16 | (juce::uint32) bytes[3] << 24;
+    }
+} // namespace
 
 std::string littleEndian32 (juce::uint32 value)
 {

@@ -27,7 +27,6 @@ const RiffChunk* findRiffChunk (const std::vector<RiffChunk>& chunks, const char
     size; false for an RF64 file, or when it cannot be written. */
 bool appendRiffChunk (int fd, const char* name, const std::string& data);
 
-/** Little-endian numbers, as RIFF keeps them. */
-juce::uint32 readLittleEndian32 (const unsigned char* bytes);
+/** A number as RIFF keeps it, little-endian. */
 std::string littleEndian32 (juce::uint32 value);
 } // namespace KLV::Render
