@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace KLV;
 using namespace KLV::Render;
 using namespace KLV::Testing;
@@ -16,7 +18,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
 
 /** A stereo sine, the same in both channels, in passages of (seconds, peak in dBFS). A level
     of minus infinity is silence. */
-juce::AudioBuffer<float> passages (std::initializer_list<std::pair<double, double>> parts, double frequency = 1000.0,
+juce::AudioBuffer<float> passages (const std::vector<std::pair<double, double>>& parts, double frequency = 1000.0,
                                    double phase = 0.0)
 {
     int total = 0;
@@ -73,6 +75,13 @@ TEST (Loudness, RangeAndTruePeak)
     // Two 20 s passages 10 dB apart: a loudness range of 10 LU.
     EXPECT_NEAR (measure (passages ({ { 20.0, -20.0 }, { 20.0, -30.0 } })).rangeLu, 10.0, 0.1);
     EXPECT_NEAR (measure (passages ({ { 20.0, -23.0 } })).rangeLu, 0.0, 0.1);
+
+    // Steps of 1.3 s, which short-term readings once a second partly miss; ffmpeg's ebur128
+    // filter, reading ten times a second as the standard asks, gives this 4.89 LU.
+    std::vector<std::pair<double, double>> steps;
+    for (int i = 0; i < 20; ++i)
+        steps.emplace_back (1.3, std::array { -18.0, -30.0, -22.0, -34.0, -26.0 }[(size_t) (i % 5)]);
+    EXPECT_NEAR (measure (passages (steps)).rangeLu, 4.89, 0.2);
 
     // A quarter of the rate at 45 degrees: every sample falls 3 dB below the wave's crest.
     const auto between = measure (passages ({ { 2.0, -6.0 } }, rate / 4.0, pi / 4.0));

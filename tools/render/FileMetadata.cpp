@@ -1,6 +1,9 @@
 #include "FileMetadata.h"
 
+#include "BroadcastLoudness.h"
+
 #include <cstring>
+#include <limits>
 
 namespace KLV::Render
 {
@@ -21,16 +24,32 @@ namespace
             text << "\r\n";
         return text + line + "\r\n";
     }
+
+    /** Text a file gives as UTF-8 where it is, else as ISO 8859-1, as older files write it. */
+    juce::String decodedText (const char* text)
+    {
+        if (juce::CharPointer_UTF8::isValidString (text, std::numeric_limits<int>::max()))
+            return juce::String::fromUTF8 (text);
+        juce::String decoded;
+        for (auto* c = (const unsigned char*) text; *c != 0; ++c)
+            decoded += (juce::juce_wchar) *c;
+        return decoded;
+    }
 } // namespace
 
-FileMetadata FileMetadata::readFrom (SNDFILE* file)
+FileMetadata FileMetadata::readFrom (SNDFILE* file, int fd, SoundFileFormat format)
 {
     FileMetadata metadata;
     metadata.hasBroadcast = sf_command (file, SFC_GET_BROADCAST_INFO, &metadata.broadcast, sizeof (Broadcast)) == SF_TRUE;
 
+    // TagLib reads every tag; libsndfile's strings add what only the format's own chunks
+    // hold (AIFF's name and author, a WAV file's INFO list, CAF's strings).
+    metadata.tags = readTags (fd, format);
+    auto& fields = metadata.tags.fields;
     for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
         if (const char* text = sf_get_string (file, kind); text != nullptr && *text != 0)
-            metadata.strings.emplace_back (kind, text);
+            if (const auto field = fieldOfString (kind); field.isNotEmpty() && fields.count (field) == 0)
+                fields[field] = juce::StringArray (decodedText (text));
 
     juce::uint32 count = 0;
     if (sf_command (file, SFC_GET_CUE_COUNT, &count, sizeof (count)) == SF_TRUE && count > 0)
@@ -53,23 +72,26 @@ juce::StringArray FileMetadata::writeTo (SNDFILE* file, const juce::String& codi
         std::memset (stamped->coding_history, 0, sizeof (stamped->coding_history));
         std::memcpy (stamped->coding_history, history.data(), size);
         stamped->coding_history_size = (juce::uint32) size;
+        // The input's loudness is not the output's; they are measured once it is written.
+        if (stamped->version >= 2)
+            for (auto* field : { &stamped->loudness_value, &stamped->loudness_range, &stamped->max_true_peak_level,
+                                 &stamped->max_momentary_loudness, &stamped->max_shortterm_loudness })
+                *field = BroadcastLoudness::notMeasured;
         if (sf_command (file, SFC_SET_BROADCAST_INFO, stamped.get(), sizeof (Broadcast)) != SF_TRUE)
             dropped.add ("broadcast extension");
     }
 
-    for (const auto& [kind, text] : strings)
-        if (sf_set_string (file, kind, text.c_str()) != 0)
-        {
-            dropped.addIfNotAlreadyThere ("text strings");
-        }
+    // What the strings cannot hold is named once the file is complete.
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind)
+        if (const auto field = tags.fields.find (fieldOfString (kind)); field != tags.fields.end())
+            sf_set_string (file, kind, field->second.joinIntoString ("; ").toRawUTF8());
 
     if (! cues.empty())
     {
         auto list = std::make_unique<CueList>();
         list->cue_count = (juce::uint32) cues.size();
         std::copy (cues.begin(), cues.end(), list->cue_points);
-        if (sf_command (file, SFC_SET_CUE, list.get(), sizeof (CueList)) != SF_TRUE)
-            dropped.add ("cue points");
+        sf_command (file, SFC_SET_CUE, list.get(), sizeof (CueList));
     }
     return dropped;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FileTags.h"
+#include "SoundFileFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <sndfile.h>
@@ -9,8 +12,8 @@
 namespace KLV::Render
 {
 /** What a file says about its audio besides the samples: the broadcast extension (with the
-    time reference that places the file on an editor's time line), the text strings (title,
-    artist, comment, ...) and cue points. */
+    time reference that places the file on an editor's time line), the tags (title, artist,
+    ISRC, ReplayGain, fields of the user's own, ...) and cue points with their labels. */
 struct FileMetadata
 {
     // libsndfile takes a record smaller than its 16 kB one only.
@@ -19,15 +22,17 @@ struct FileMetadata
 
     bool hasBroadcast = false;
     Broadcast broadcast {};
-    std::vector<std::pair<int, std::string>> strings; // libsndfile's string kind, text
-    std::vector<SF_CUE_POINT> cues;
+    FileTags tags;
+    std::vector<SF_CUE_POINT> cues; // `name` holds the label
 
-    /** What `file` holds. */
-    static FileMetadata readFrom (SNDFILE* file);
+    /** What `file`, open as `fd` in `format`, holds. */
+    static FileMetadata readFrom (SNDFILE* file, int fd, SoundFileFormat format);
 
-    /** Stores what the output's format can hold; call before its first sample is written.
-        The broadcast extension's coding history gains `codingLine`. Returns the kinds of
-        metadata that were dropped because the format cannot hold them, for a note. */
+    /** Stores what the output's format can hold before its first sample is written: the
+        broadcast extension (its coding history gains `codingLine`; its loudness fields are
+        left unset until the output is measured), the tags as libsndfile's strings and the
+        cue points. The rest follows once the samples are written (FinishedMetadata.h).
+        Returns the kinds of metadata dropped because the format cannot hold them. */
     juce::StringArray writeTo (SNDFILE* file, const juce::String& codingLine) const;
 };
 } // namespace KLV::Render

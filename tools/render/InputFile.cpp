@@ -156,7 +156,7 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     input->length = juce::jmin ((juce::int64) sfInfo.frames, longestInput);
     input->lengthKnown = sfInfo.frames < longestInput;
     input->format = { sfInfo.format };
-    input->metadata = FileMetadata::readFrom (handle->file);
+    input->metadata = FileMetadata::readFrom (handle->file, handle->fd, input->format);
 
     // libsndfile stops at the end of a file cut short and logs what the header claimed.
     const auto log = parseLog (handle->file);

@@ -8,7 +8,10 @@ namespace KLV::Render
 {
 namespace
 {
-    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK;
+    // The loudness range is measured here, from short-term readings ten times a second: the
+    // library's own takes one a second and misses level changes between them.
+    constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK;
+    constexpr int shortTermSteps = 30; // of traceStepSeconds: a 3 s window
     constexpr int maximumChannels = 2;
 
     double decibels (double level)
@@ -41,6 +44,8 @@ bool LoudnessMeter::reset (int numChannels, double sampleRate)
 {
     state.reset();
     shortTerm.clear();
+    range.clear();
+    maxMomentary = maxShortTerm = -std::numeric_limits<double>::infinity();
     channelCount = 0;
     if (numChannels < 1 || numChannels > maximumChannels || ! (sampleRate >= 1.0) || sampleRate > 2822400.0)
         return false;
@@ -52,6 +57,7 @@ bool LoudnessMeter::reset (int numChannels, double sampleRate)
     channelCount = numChannels;
     traceStep = juce::jmax ((juce::int64) 1, (juce::int64) std::llround (sampleRate * traceStepSeconds));
     untilNextPoint = traceStep;
+    untilWholeWindow = traceStep * shortTermSteps;
     return true;
 }
 
@@ -69,11 +75,19 @@ void LoudnessMeter::add (const float* const* channels, int numChannels, int star
         start += piece;
         count -= piece;
         untilNextPoint -= piece;
+        untilWholeWindow = juce::jmax ((juce::int64) 0, untilWholeWindow - piece);
         if (untilNextPoint == 0)
         {
-            double lufs = 0.0;
+            double lufs = 0.0, momentary = 0.0;
             ebur128_loudness_shortterm (state->state, &lufs);
-            shortTerm.push_back ((float) finiteOrMinusInfinity (lufs));
+            ebur128_loudness_momentary (state->state, &momentary);
+            lufs = finiteOrMinusInfinity (lufs);
+            shortTerm.push_back ((float) lufs);
+            maxShortTerm = juce::jmax (maxShortTerm, lufs);
+            maxMomentary = juce::jmax (maxMomentary, finiteOrMinusInfinity (momentary));
+            // A window reaching back before the start would count silence that isn't there.
+            if (untilWholeWindow == 0)
+                range.add (lufs);
             untilNextPoint = traceStep;
         }
     }
@@ -100,8 +114,9 @@ LoudnessFigures LoudnessMeter::getFigures() const
     double value = 0.0;
     if (ebur128_loudness_global (state->state, &value) == EBUR128_SUCCESS)
         figures.integratedLufs = finiteOrMinusInfinity (value);
-    if (ebur128_loudness_range (state->state, &value) == EBUR128_SUCCESS && std::isfinite (value))
-        figures.rangeLu = value;
+    figures.rangeLu = range.getRangeLu();
+    figures.maxMomentaryLufs = maxMomentary;
+    figures.maxShortTermLufs = maxShortTerm;
 
     double truePeak = 0.0;
     for (int c = 0; c < channelCount; ++c)

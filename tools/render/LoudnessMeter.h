@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoudnessRange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <limits>
@@ -16,12 +18,15 @@ struct LoudnessFigures
     double integratedLufs = -std::numeric_limits<double>::infinity();
     double rangeLu = 0.0;
     double truePeakDbtp = -std::numeric_limits<double>::infinity();
+    // The loudest 400 ms and 3 s windows, read every tenth of a second.
+    double maxMomentaryLufs = -std::numeric_limits<double>::infinity();
+    double maxShortTermLufs = -std::numeric_limits<double>::infinity();
 };
 
 /** Measures one stream of audio after ITU-R BS.1770 and EBU R128 (K-weighting, the 400 ms
-    gated blocks of the integrated loudness, the 3 s windows of the loudness range, true peak
-    from four times oversampling), and keeps its short-term loudness every tenth of a
-    second for the plot. */
+    gated blocks of the integrated loudness, true peak from four times oversampling). Its
+    short-term loudness (the last 3 s) is read every tenth of a second, for the loudness
+    range once a whole window has passed, and for the plot. */
 class LoudnessMeter
 {
 public:
@@ -51,7 +56,9 @@ private:
 
     std::unique_ptr<Measurement> state;
     int channelCount = 0;
-    juce::int64 traceStep = 0, untilNextPoint = 0;
+    juce::int64 traceStep = 0, untilNextPoint = 0, untilWholeWindow = 0;
     std::vector<float> interleaved, shortTerm;
+    LoudnessRange range;
+    double maxMomentary = 0.0, maxShortTerm = 0.0;
 };
 } // namespace KLV::Render

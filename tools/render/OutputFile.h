@@ -36,6 +36,9 @@ public:
         hold the format, rate, channels and number of samples written, up to its last one. */
     juce::Result finish();
 
+    /** The check `finish` makes, again after the finished file was changed in place. */
+    juce::Result verify() const;
+
     juce::int64 getSamplesWritten() const noexcept { return written; }
 
     /** Why the last write failed, or nothing. */
@@ -53,7 +56,5 @@ private:
     std::vector<double> interleaved;
     juce::int64 written = 0;
     juce::String writeError;
-
-    juce::Result verify() const;
 };
 } // namespace KLV::Render

@@ -1,5 +1,6 @@
 #include "RenderJob.h"
 
+#include "FinishedMetadata.h"
 #include "GainReductionCsv.h"
 #include "InputFile.h"
 #include "OrvelleProcessor.h"
@@ -145,7 +146,14 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
                           : "cannot render " + quoted (request.input) + ": " + rendered.getErrorMessage();
         return outcome;
     }
-    if (const auto finished = output->finish(); finished.failed())
+    juce::StringArray metadataNotes;
+    auto finished = output->finish();
+    if (finished.wasOk())
+        finished = completeMetadata (audio->getTemporary(), format, input->getMetadata(), trace.outputLoudness.getFigures(),
+                                     metadataNotes);
+    if (finished.wasOk())
+        finished = output->verify();
+    if (finished.failed())
     {
         outcome.error = "cannot write " + quoted (request.output) + ": " + finished.getErrorMessage();
         return outcome;
@@ -157,6 +165,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
+    notes.addArray (metadataNotes);
     if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
         && input->isLengthKnown())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "

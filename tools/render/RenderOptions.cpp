@@ -290,8 +290,9 @@ the first sample. Audio is read and written through libsndfile: mono and stereo 
 every kind it reads (WAV, RF64, W64, AIFF, CAF, FLAC, Ogg Vorbis, Opus, MP3, AU and more).
 OUT's extension picks its format: .wav .aif .aiff .aifc .flac .caf .w64 .rf64 .au .ogg
 .opus .mp3. OUT keeps IN's rate, channels and encoding where its format can hold them (a
-warning says what changed where not), and the broadcast extension, text strings and cue
-points where both formats have them.
+warning says what changed where not), and the broadcast extension, every tag and the cue
+points with their labels where its format has them; loudness tags are written from OUT's
+measurement or left out with a warning.
 
 Controls (a state or a program first, then the knobs and switches given):
   --gain 0..10            GAIN knob
