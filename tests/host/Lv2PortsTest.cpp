@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -189,22 +191,36 @@ TEST_F (BareLv2Host, TheGainReductionReadingRisesOnItsOutputPort)
     EXPECT_EQ (latency, 32.0f);
     EXPECT_EQ (gainReduction, 0.0f) << "at rest in Compress";
 
-    // 200 blocks of 512 frames are 2.13 s of audio: the reading's patch:Set messages stay, at
-    // most thirty a second, each carrying the port's reading of its block.
-    int blocksWithMeterMessage = 0;
-    for (int b = 0; b < 200; ++b)
+    // Blocks at the pace of real time, then as fast as the machine runs them while the host
+    // freewheels: the reading's patch:Set messages come at most thirty times a second of wall
+    // time, each carrying the port's reading of its block.
+    for (const auto freewheeling : { false, true })
     {
-        const auto sets = run (0.5f);
-        if (const auto it = sets.find (uriOf ("Gain_20Reduction")); it != sets.end())
+        SCOPED_TRACE (freewheeling ? "freewheeling" : "real time");
+        freeWheel = freewheeling ? 1.0f : 0.0f;
+        const auto blocks = freewheeling ? 400 : 48;
+        const auto start = std::chrono::steady_clock::now();
+        int blocksWithMeterMessage = 0;
+
+        for (int b = 0; b < blocks; ++b)
         {
-            ++blocksWithMeterMessage;
-            EXPECT_EQ (it->second, gainReduction);
+            const auto sets = run (0.5f);
+            if (const auto it = sets.find (uriOf ("Gain_20Reduction")); it != sets.end())
+            {
+                ++blocksWithMeterMessage;
+                EXPECT_EQ (it->second, gainReduction);
+            }
+            if (! freewheeling)
+                std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }
+
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        EXPECT_LE (blocksWithMeterMessage, 30.0 * seconds.count() + 1.0) << "in " << seconds.count() << " s";
+        EXPECT_GE (blocksWithMeterMessage, freewheeling ? 1 : 8) << "in " << seconds.count() << " s";
     }
 
     EXPECT_GT (gainReduction, 0.3f);
-    EXPECT_GE (blocksWithMeterMessage, 40);
-    EXPECT_LE (blocksWithMeterMessage, 64);
+    freeWheel = 0.0f;
 
     for (int b = 0; b < 400; ++b)
         run (0.0f);
