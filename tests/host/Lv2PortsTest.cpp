@@ -1,6 +1,7 @@
 // Drives the built LV2 binary through its plain C interface, as a bare LV2 host does, to see
 // what JUCE's hosting classes keep to themselves: the gain-reduction reading on its output
-// control port, and the answer to a host's patch:Get.
+// control port, the answer to a host's patch:Get, and the values the plug-in reports unasked
+// after instantiation, a restore and a program change.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,6 +12,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,37 @@ struct UridMap
 
     std::map<std::string, LV2_URID> ids;
     std::map<LV2_URID, std::string> uris;
+};
+
+/** What the plug-in stored through its state interface, handed back as a host restores it. */
+struct SavedState
+{
+    struct Value
+    {
+        std::vector<char> bytes;
+        uint32_t type = 0;
+    };
+
+    static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+    {
+        const auto* bytes = static_cast<const char*> (value);
+        static_cast<SavedState*> (handle)->values[key] = { std::vector<char> (bytes, bytes + size), type };
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& values = static_cast<SavedState*> (handle)->values;
+        const auto it = values.find (key);
+        if (it == values.end())
+            return nullptr;
+        *size = it->second.bytes.size();
+        *type = it->second.type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return it->second.bytes.data();
+    }
+
+    std::map<uint32_t, Value> values;
 };
 
 /** The sequence buffers are 64-bit aligned, as the atom functions expect. */
@@ -137,6 +170,32 @@ protected:
         return sets;
     }
 
+    const LV2_State_Interface& stateInterface() const
+    {
+        return *static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+    }
+
+    SavedState save()
+    {
+        SavedState state;
+        EXPECT_EQ (stateInterface().save (instance, SavedState::store, &state, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr), LV2_STATE_SUCCESS);
+        return state;
+    }
+
+    void restore (SavedState& state)
+    {
+        EXPECT_EQ (stateInterface().restore (instance, SavedState::retrieve, &state, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+
+    // A factory program, as a host loads one of the presets the bundle lists.
+    void loadProgram (int32_t index)
+    {
+        SavedState program;
+        const auto* bytes = reinterpret_cast<const char*> (&index);
+        program.values[urids.map (uriOf ("Program").c_str())] = { std::vector<char> (bytes, bytes + sizeof (index)), urids.map (LV2_ATOM__Int) };
+        restore (program);
+    }
+
     std::map<std::string, float> run (float amplitude)
     {
         return run (amplitude, [] {});
@@ -181,6 +240,13 @@ protected:
     float latency = -1.0f, freeWheel = 0.0f, enable = 1.0f, gainReduction = -1.0f;
     long phase = 0;
 };
+
+// The five settings by URI, as plain values, with the meter's reading taken out.
+std::map<std::string, float> settingsIn (std::map<std::string, float> sets)
+{
+    sets.erase ("https://kelvaro.example/plugins/orvelle:Gain_20Reduction");
+    return sets;
+}
 
 TEST_F (BareLv2Host, TheGainReductionReadingRisesOnItsOutputPort)
 {
@@ -238,6 +304,31 @@ TEST_F (BareLv2Host, AnswersPatchGetWithEveryCurrentValue)
                                                   { uriOf ("Mode"), 0.0f },    { uriOf ("VULevel"), 1.0f },
                                                   { uriOf ("Gain_20Reduction"), 0.0f } };
     EXPECT_EQ (answer, expected);
+}
+
+TEST_F (BareLv2Host, TellsTheHostEveryValueAfterInstantiationARestoreAndAProgramChange)
+{
+    const std::map<std::string, float> defaults { { uriOf ("Power"), 1.0f }, { uriOf ("Gain"), 0.235f }, { uriOf ("PeakRedc"), 0.0f },
+                                                  { uriOf ("Mode"), 0.0f },  { uriOf ("VULevel"), 1.0f } };
+    const auto first = run (0.0f);
+    EXPECT_EQ (settingsIn (first), defaults) << "unasked, on the first run";
+    EXPECT_EQ (first.count (uriOf ("Gain_20Reduction")), 1u);
+
+    auto saved = save();
+    run (0.0f, [this] {
+        writeSet ("Gain", 0.8f);
+        writeSet ("Mode", 1.0f);
+    });
+    EXPECT_EQ (run (0.0f).count (uriOf ("Gain")), 0u) << "nothing more until something happens";
+
+    restore (saved);
+    EXPECT_EQ (settingsIn (run (0.0f)), defaults) << "after a restore";
+    EXPECT_EQ (run (0.0f).count (uriOf ("Gain")), 0u);
+
+    loadProgram (6);
+    const std::map<std::string, float> squished { { uriOf ("Power"), 1.0f }, { uriOf ("Gain"), 0.88f }, { uriOf ("PeakRedc"), 1.0f },
+                                                  { uriOf ("Mode"), 1.0f },  { uriOf ("VULevel"), 1.0f } };
+    EXPECT_EQ (settingsIn (run (0.0f)), squished) << "after a program change";
 }
 
 TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
