@@ -331,12 +331,33 @@ TEST_F (BareLv2Host, TellsTheHostEveryValueAfterInstantiationARestoreAndAProgram
     EXPECT_EQ (settingsIn (run (0.0f)), squished) << "after a program change";
 }
 
+juce::String dspTtl()
+{
+    return juce::File (ORVELLE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+}
+
 TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
 {
-    const auto ttl = juce::File (ORVELLE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto ttl = dspTtl();
     EXPECT_TRUE (ttl.contains ("lv2:symbol \"meter_Gain_Reduction\""));
     EXPECT_TRUE (ttl.contains ("lv2:index 9 ;"));
     EXPECT_TRUE (ttl.contains ("foaf:mbox <mailto:"));
     EXPECT_FALSE (ttl.contains ("foaf:mbox <>"));
+}
+
+TEST (Lv2Bundle, DeclaresTheMeterReadOnly)
+{
+    const auto ttl = dspTtl();
+    const auto listed = [&ttl] (const char* header)
+    {
+        const auto list = ttl.fromFirstOccurrenceOf (header, false, false).upToFirstOccurrenceOf (";", false, false);
+        auto properties = juce::StringArray::fromTokens (list, " ,\t\n", "");
+        properties.removeEmptyStrings();
+        properties.sort (false);
+        return properties;
+    };
+    const juce::StringArray settings { "plug:Gain", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" };
+    EXPECT_EQ (listed ("patch:writable"), settings);
+    EXPECT_EQ (listed ("patch:readable"), juce::StringArray ({ "plug:Gain", "plug:Gain_20Reduction", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" }));
 }
 } // namespace
