@@ -134,7 +134,8 @@ protected:
     }
 
     // One block: the messages written by `write` go in, a sine of the given amplitude plays,
-    // and the patch:Set messages that come out are returned by parameter URI.
+    // and the patch:Set messages that come out are returned by parameter URI. Only float values
+    // count: Ardour 7 takes no other kind from a plug-in.
     template <typename Messages>
     std::map<std::string, float> run (float amplitude, Messages&& write)
     {
@@ -336,6 +337,15 @@ juce::String dspTtl()
     return juce::File (ORVELLE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
 }
 
+// The statement of the TTL that starts with `subject` (at a line's start), up to its closing dot.
+juce::String statementOf (const juce::String& ttl, const juce::String& subject)
+{
+    const auto start = ttl.indexOf ("\n" + subject + "\n");
+    if (start < 0)
+        return {};
+    return ttl.substring (start).upToFirstOccurrenceOf (" .\n", false, false);
+}
+
 TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
 {
     const auto ttl = dspTtl();
@@ -345,7 +355,7 @@ TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
     EXPECT_FALSE (ttl.contains ("foaf:mbox <>"));
 }
 
-TEST (Lv2Bundle, DeclaresTheMeterReadOnly)
+TEST (Lv2Bundle, DeclaresTheMeterReadOnlyAndTheChoicesWithTheirLabels)
 {
     const auto ttl = dspTtl();
     const auto listed = [&ttl] (const char* header)
@@ -359,5 +369,23 @@ TEST (Lv2Bundle, DeclaresTheMeterReadOnly)
     const juce::StringArray settings { "plug:Gain", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" };
     EXPECT_EQ (listed ("patch:writable"), settings);
     EXPECT_EQ (listed ("patch:readable"), juce::StringArray ({ "plug:Gain", "plug:Gain_20Reduction", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" }));
+
+    const std::map<juce::String, juce::StringArray> choices { { "Power", { "Off", "On" } },
+                                                             { "Mode", { "Compress", "Limit" } },
+                                                             { "VULevel", { "Output", "GainRed", "Input" } } };
+    for (const auto& [setting, labels] : choices)
+    {
+        SCOPED_TRACE (setting);
+        const auto statement = statementOf (ttl, "plug:" + setting);
+        EXPECT_TRUE (statement.contains ("rdfs:range atom:Int ;"));
+        EXPECT_TRUE (statement.contains ("lv2:enumeration"));
+        EXPECT_TRUE (statement.contains ("lv2:minimum 0 ;"));
+        EXPECT_TRUE (statement.contains ("lv2:maximum " + juce::String (labels.size() - 1)));
+        for (int i = 0; i < labels.size(); ++i)
+            EXPECT_TRUE (statement.contains ("rdfs:label \"" + labels[i] + "\" ;\n\t\trdf:value " + juce::String (i) + " ;")) << labels[i];
+    }
+
+    EXPECT_TRUE (statementOf (ttl, "plug:Gain").contains ("rdfs:range atom:Float ;"));
+    EXPECT_TRUE (statementOf (ttl, "plug:Gain_20Reduction").contains ("rdfs:range atom:Float ;"));
 }
 } // namespace
