@@ -346,13 +346,14 @@ juce::String statementOf (const juce::String& ttl, const juce::String& subject)
     return ttl.substring (start).upToFirstOccurrenceOf (" .\n", false, false);
 }
 
-TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
+TEST (Lv2Bundle, DescribesTheMeterPortTheMakerAndTheClass)
 {
     const auto ttl = dspTtl();
     EXPECT_TRUE (ttl.contains ("lv2:symbol \"meter_Gain_Reduction\""));
     EXPECT_TRUE (ttl.contains ("lv2:index 9 ;"));
     EXPECT_TRUE (ttl.contains ("foaf:mbox <mailto:"));
     EXPECT_FALSE (ttl.contains ("foaf:mbox <>"));
+    EXPECT_TRUE (ttl.contains ("\ta lv2:CompressorPlugin ;\n"));
 }
 
 TEST (Lv2Bundle, DeclaresTheMeterReadOnlyAndTheChoicesWithTheirLabels)
