@@ -362,14 +362,18 @@ TEST (Lv2Bundle, DeclaresTheMeterReadOnlyAndTheChoicesWithTheirLabels)
     const auto listed = [&ttl] (const char* header)
     {
         const auto list = ttl.fromFirstOccurrenceOf (header, false, false).upToFirstOccurrenceOf (";", false, false);
-        auto properties = juce::StringArray::fromTokens (list, " ,\t\n", "");
-        properties.removeEmptyStrings();
-        properties.sort (false);
+        auto tokens = juce::StringArray::fromTokens (list, " ,\t\n", "");
+        tokens.removeEmptyStrings();
+        tokens.sort (false);
+        std::vector<std::string> properties;
+        for (const auto& token : tokens)
+            properties.push_back (token.toStdString());
         return properties;
     };
-    const juce::StringArray settings { "plug:Gain", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" };
+    const std::vector<std::string> settings { "plug:Gain", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" };
     EXPECT_EQ (listed ("patch:writable"), settings);
-    EXPECT_EQ (listed ("patch:readable"), juce::StringArray ({ "plug:Gain", "plug:Gain_20Reduction", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" }));
+    EXPECT_EQ (listed ("patch:readable"),
+               (std::vector<std::string> { "plug:Gain", "plug:Gain_20Reduction", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" }));
 
     const std::map<juce::String, juce::StringArray> choices { { "Power", { "Off", "On" } },
                                                              { "Mode", { "Compress", "Limit" } },
