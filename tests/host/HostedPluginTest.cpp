@@ -44,15 +44,19 @@ struct FormatCase
     // VST3 asks the plug-in for a value's text. LV2 only carries the labels of discrete values,
     // so a float parameter shows its plain number there.
     bool carriesFloatText;
+
+    // VST3 lists the meter as a read-only parameter. The LV2 declares it readable, not
+    // writable, and JUCE's LV2 host lists only writable properties as parameters.
+    bool listsTheMeter;
 };
 
 void PrintTo (const FormatCase& format, std::ostream* os) { *os << format.name; }
 
 const FormatCase formatCases[] = {
     { "VST3", ORVELLE_VST3_BUNDLE, [] { return new juce::VST3PluginFormat(); },
-      { "Bypass", "Program" }, true, true },
+      { "Bypass", "Program" }, true, true, true },
     { "LV2", ORVELLE_LV2_BUNDLE, [] { return new juce::LV2PluginFormat(); },
-      { "Bypass" }, false, false },
+      { "Bypass" }, false, false, false },
 };
 
 struct Setting
@@ -73,6 +77,7 @@ const Setting defaults[] = {
     { "VULevel", 0.5f, "GainRed", false },
 };
 
+// The meter first, then the settings.
 const char* const productParameters[] = { "Gain Reduction", "Power", "Gain", "PeakRedc", "Mode", "VULevel" };
 
 const char* const programNames[] = { "Default", "Bassdrum", "Snare", "Toms", "Voice", "GentleCompression", "Squished" };
@@ -182,7 +187,7 @@ TEST_P (HostedOrvelle, ReportsItsNameAndTheLatencyOnlyOncePrepared)
 
 TEST_P (HostedOrvelle, ListsItsParametersWithTheirDefaultTexts)
 {
-    std::vector<juce::String> expected (std::begin (productParameters), std::end (productParameters));
+    std::vector<juce::String> expected (std::begin (productParameters) + (GetParam().listsTheMeter ? 0 : 1), std::end (productParameters));
     const auto& extra = GetParam().wrapperParameters;
     expected.insert (expected.end(), extra.begin(), extra.end());
 

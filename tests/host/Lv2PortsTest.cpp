@@ -1,6 +1,7 @@
 // Drives the built LV2 binary through its plain C interface, as a bare LV2 host does, to see
 // what JUCE's hosting classes keep to themselves: the gain-reduction reading on its output
-// control port, and the answer to a host's patch:Get.
+// control port, the answer to a host's patch:Get, and the values the plug-in reports unasked
+// after instantiation, a restore and a program change.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,13 +12,16 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -41,6 +45,37 @@ struct UridMap
 
     std::map<std::string, LV2_URID> ids;
     std::map<LV2_URID, std::string> uris;
+};
+
+/** What the plug-in stored through its state interface, handed back as a host restores it. */
+struct SavedState
+{
+    struct Value
+    {
+        std::vector<char> bytes;
+        uint32_t type = 0;
+    };
+
+    static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+    {
+        const auto* bytes = static_cast<const char*> (value);
+        static_cast<SavedState*> (handle)->values[key] = { std::vector<char> (bytes, bytes + size), type };
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto& values = static_cast<SavedState*> (handle)->values;
+        const auto it = values.find (key);
+        if (it == values.end())
+            return nullptr;
+        *size = it->second.bytes.size();
+        *type = it->second.type;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return it->second.bytes.data();
+    }
+
+    std::map<uint32_t, Value> values;
 };
 
 /** The sequence buffers are 64-bit aligned, as the atom functions expect. */
@@ -99,7 +134,8 @@ protected:
     }
 
     // One block: the messages written by `write` go in, a sine of the given amplitude plays,
-    // and the patch:Set messages that come out are returned by parameter URI.
+    // and the patch:Set messages that come out are returned by parameter URI. Only float values
+    // count: Ardour 7 takes no other kind from a plug-in.
     template <typename Messages>
     std::map<std::string, float> run (float amplitude, Messages&& write)
     {
@@ -133,6 +169,32 @@ protected:
                 sets[urids.uris[reinterpret_cast<const LV2_Atom_URID*> (property)->body]] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
         }
         return sets;
+    }
+
+    const LV2_State_Interface& stateInterface() const
+    {
+        return *static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+    }
+
+    SavedState save()
+    {
+        SavedState state;
+        EXPECT_EQ (stateInterface().save (instance, SavedState::store, &state, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr), LV2_STATE_SUCCESS);
+        return state;
+    }
+
+    void restore (SavedState& state)
+    {
+        EXPECT_EQ (stateInterface().restore (instance, SavedState::retrieve, &state, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+
+    // A factory program, as a host loads one of the presets the bundle lists.
+    void loadProgram (int32_t index)
+    {
+        SavedState program;
+        const auto* bytes = reinterpret_cast<const char*> (&index);
+        program.values[urids.map (uriOf ("Program").c_str())] = { std::vector<char> (bytes, bytes + sizeof (index)), urids.map (LV2_ATOM__Int) };
+        restore (program);
     }
 
     std::map<std::string, float> run (float amplitude)
@@ -180,6 +242,13 @@ protected:
     long phase = 0;
 };
 
+// The five settings by URI, as plain values, with the meter's reading taken out.
+std::map<std::string, float> settingsIn (std::map<std::string, float> sets)
+{
+    sets.erase ("https://kelvaro.example/plugins/orvelle:Gain_20Reduction");
+    return sets;
+}
+
 TEST_F (BareLv2Host, TheGainReductionReadingRisesOnItsOutputPort)
 {
     run (0.0f, [this] {
@@ -189,22 +258,36 @@ TEST_F (BareLv2Host, TheGainReductionReadingRisesOnItsOutputPort)
     EXPECT_EQ (latency, 32.0f);
     EXPECT_EQ (gainReduction, 0.0f) << "at rest in Compress";
 
-    // 200 blocks of 512 frames are 2.13 s of audio: the reading's patch:Set messages stay, at
-    // most thirty a second, each carrying the port's reading of its block.
-    int blocksWithMeterMessage = 0;
-    for (int b = 0; b < 200; ++b)
+    // Blocks at the pace of real time, then as fast as the machine runs them while the host
+    // freewheels: the reading's patch:Set messages come at most thirty times a second of wall
+    // time, each carrying the port's reading of its block.
+    for (const auto freewheeling : { false, true })
     {
-        const auto sets = run (0.5f);
-        if (const auto it = sets.find (uriOf ("Gain_20Reduction")); it != sets.end())
+        SCOPED_TRACE (freewheeling ? "freewheeling" : "real time");
+        freeWheel = freewheeling ? 1.0f : 0.0f;
+        const auto blocks = freewheeling ? 400 : 48;
+        const auto start = std::chrono::steady_clock::now();
+        int blocksWithMeterMessage = 0;
+
+        for (int b = 0; b < blocks; ++b)
         {
-            ++blocksWithMeterMessage;
-            EXPECT_EQ (it->second, gainReduction);
+            const auto sets = run (0.5f);
+            if (const auto it = sets.find (uriOf ("Gain_20Reduction")); it != sets.end())
+            {
+                ++blocksWithMeterMessage;
+                EXPECT_EQ (it->second, gainReduction);
+            }
+            if (! freewheeling)
+                std::this_thread::sleep_for (std::chrono::microseconds ((int) (1.0e6 * blockSize / sampleRate)));
         }
+
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        EXPECT_LE (blocksWithMeterMessage, 30.0 * seconds.count() + 1.0) << "in " << seconds.count() << " s";
+        EXPECT_GE (blocksWithMeterMessage, freewheeling ? 1 : 8) << "in " << seconds.count() << " s";
     }
 
     EXPECT_GT (gainReduction, 0.3f);
-    EXPECT_GE (blocksWithMeterMessage, 40);
-    EXPECT_LE (blocksWithMeterMessage, 64);
+    freeWheel = 0.0f;
 
     for (int b = 0; b < 400; ++b)
         run (0.0f);
@@ -224,12 +307,90 @@ TEST_F (BareLv2Host, AnswersPatchGetWithEveryCurrentValue)
     EXPECT_EQ (answer, expected);
 }
 
-TEST (Lv2Bundle, DescribesTheMeterPortAndTheMaker)
+TEST_F (BareLv2Host, TellsTheHostEveryValueAfterInstantiationARestoreAndAProgramChange)
 {
-    const auto ttl = juce::File (ORVELLE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    const std::map<std::string, float> defaults { { uriOf ("Power"), 1.0f }, { uriOf ("Gain"), 0.235f }, { uriOf ("PeakRedc"), 0.0f },
+                                                  { uriOf ("Mode"), 0.0f },  { uriOf ("VULevel"), 1.0f } };
+    const auto first = run (0.0f);
+    EXPECT_EQ (settingsIn (first), defaults) << "unasked, on the first run";
+    EXPECT_EQ (first.count (uriOf ("Gain_20Reduction")), 1u);
+
+    auto saved = save();
+    run (0.0f, [this] {
+        writeSet ("Gain", 0.8f);
+        writeSet ("Mode", 1.0f);
+    });
+    EXPECT_EQ (run (0.0f).count (uriOf ("Gain")), 0u) << "nothing more until something happens";
+
+    restore (saved);
+    EXPECT_EQ (settingsIn (run (0.0f)), defaults) << "after a restore";
+    EXPECT_EQ (run (0.0f).count (uriOf ("Gain")), 0u);
+
+    loadProgram (6);
+    const std::map<std::string, float> squished { { uriOf ("Power"), 1.0f }, { uriOf ("Gain"), 0.88f }, { uriOf ("PeakRedc"), 1.0f },
+                                                  { uriOf ("Mode"), 1.0f },  { uriOf ("VULevel"), 1.0f } };
+    EXPECT_EQ (settingsIn (run (0.0f)), squished) << "after a program change";
+}
+
+juce::String dspTtl()
+{
+    return juce::File (ORVELLE_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+}
+
+// The statement of the TTL that starts with `subject` (at a line's start), up to its closing dot.
+juce::String statementOf (const juce::String& ttl, const juce::String& subject)
+{
+    const auto start = ttl.indexOf ("\n" + subject + "\n");
+    if (start < 0)
+        return {};
+    return ttl.substring (start).upToFirstOccurrenceOf (" .\n", false, false);
+}
+
+TEST (Lv2Bundle, DescribesTheMeterPortTheMakerAndTheClass)
+{
+    const auto ttl = dspTtl();
     EXPECT_TRUE (ttl.contains ("lv2:symbol \"meter_Gain_Reduction\""));
     EXPECT_TRUE (ttl.contains ("lv2:index 9 ;"));
     EXPECT_TRUE (ttl.contains ("foaf:mbox <mailto:"));
     EXPECT_FALSE (ttl.contains ("foaf:mbox <>"));
+    EXPECT_TRUE (ttl.contains ("\ta lv2:CompressorPlugin ;\n"));
+}
+
+TEST (Lv2Bundle, DeclaresTheMeterReadOnlyAndTheChoicesWithTheirLabels)
+{
+    const auto ttl = dspTtl();
+    const auto listed = [&ttl] (const char* header)
+    {
+        const auto list = ttl.fromFirstOccurrenceOf (header, false, false).upToFirstOccurrenceOf (";", false, false);
+        auto tokens = juce::StringArray::fromTokens (list, " ,\t\n", "");
+        tokens.removeEmptyStrings();
+        tokens.sort (false);
+        std::vector<std::string> properties;
+        for (const auto& token : tokens)
+            properties.push_back (token.toStdString());
+        return properties;
+    };
+    const std::vector<std::string> settings { "plug:Gain", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" };
+    EXPECT_EQ (listed ("patch:writable"), settings);
+    EXPECT_EQ (listed ("patch:readable"),
+               (std::vector<std::string> { "plug:Gain", "plug:Gain_20Reduction", "plug:Mode", "plug:PeakRedc", "plug:Power", "plug:VULevel" }));
+
+    const std::map<juce::String, juce::StringArray> choices { { "Power", { "Off", "On" } },
+                                                             { "Mode", { "Compress", "Limit" } },
+                                                             { "VULevel", { "Output", "GainRed", "Input" } } };
+    for (const auto& [setting, labels] : choices)
+    {
+        SCOPED_TRACE (setting);
+        const auto statement = statementOf (ttl, "plug:" + setting);
+        EXPECT_TRUE (statement.contains ("rdfs:range atom:Int ;"));
+        EXPECT_TRUE (statement.contains ("lv2:enumeration"));
+        EXPECT_TRUE (statement.contains ("lv2:minimum 0 ;"));
+        EXPECT_TRUE (statement.contains ("lv2:maximum " + juce::String (labels.size() - 1)));
+        for (int i = 0; i < labels.size(); ++i)
+            EXPECT_TRUE (statement.contains ("rdfs:label \"" + labels[i] + "\" ;\n\t\trdf:value " + juce::String (i) + " ;")) << labels[i];
+    }
+
+    EXPECT_TRUE (statementOf (ttl, "plug:Gain").contains ("rdfs:range atom:Float ;"));
+    EXPECT_TRUE (statementOf (ttl, "plug:Gain_20Reduction").contains ("rdfs:range atom:Float ;"));
 }
 } // namespace

@@ -23,5 +23,5 @@ echo "first value reported for each property after it:"
 awk '/a patch:Get/ { asked = 1 }
      asked && /patch:property/ { property = $2 }
      asked && /patch:value/ && property != "" { if (!(property in seen)) { seen[property] = 1; print "  " property, $2 } property = "" }' "$work/dump"
-echo "messages per property over ${seconds}s (the meter is reported every block):"
+echo "messages per property over ${seconds}s (the meter at most thirty a second):"
 grep -o 'patch:property <[^>]*>' "$work/dump" | sort | uniq -c
