@@ -110,7 +110,7 @@ def main():
                              extension_configs={"toc": {"toc_depth": "2-3"}})
     fonts = SOURCE_URL + "resources/shared"
     page = f"""<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Orvelle User Manual</title>
-<style>@font-face {{ font-family: "Manual Sans"; src: url("{fonts}/font_regular.otf"); font-weight: normal; }}
+<style>@font-face {{ font-family: "Manual Sans"; src: url("{fonts}/source_sans_pro.otf"); font-weight: normal; }}
 @font-face {{ font-family: "Manual Sans"; src: url("{fonts}/font_bold.otf"); font-weight: bold; }}</style>
 </head><body>{body}</body></html>"""
     output.parent.mkdir(parents=True, exist_ok=True)
