@@ -75,8 +75,12 @@ manual: configure
 	@JOBS=$(JOBS) scripts/build-manual "$(BUILD)"
 
 # A Debian package of all of it (plug-ins, standalone, orvelle-render, manual): $(BUILD)/orvelle_*.deb
+# Everything it stamps (the programs, the manual, the archive) takes the last commit's time,
+# so the same commit gives the same package; its file list is checked.
+package: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 package: build manual
 	cd $(BUILD) && cpack -G DEB
+	@scripts/check-package $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log build-asan build-tsan build-*.configure.log

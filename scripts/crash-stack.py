@@ -1,14 +1,57 @@
 # gdb script (scripts/validate-bundles runs pluginval under it): runs the program to its end.
-# When a fatal signal stops it, prints the faulting thread's stack with the shared object of
-# every frame, says whether any frame lies in the plug-in's binary, and exits as the shell
-# reports a death by that signal (128 + number, e.g. 139 for SIGSEGV). Otherwise it exits with
-# the program's own status. The plug-in binary's file name comes from CRASH_STACK_PLUGIN_BINARY.
+# When a fatal signal stops it, prints the stack of every thread with the object each frame lies
+# in, says whether any frame of any thread may be the plug-in's, and exits as the shell reports a
+# death by that signal (128 + number, e.g. 139 for SIGSEGV). Otherwise it exits with the
+# program's own status. The plug-in binary's file name comes from CRASH_STACK_PLUGIN_BINARY.
+#
+# A frame counts as the plug-in's when its address lies in the plug-in binary as it is mapped,
+# or in a range the binary occupied at any time during the run (its ranges are recorded on every
+# load and kept after it is unloaded), unless another file is mapped there now; and a frame in no
+# known object at all is the plug-in's too until shown otherwise: a thread or timer of ours that
+# outlives the unload runs in exactly such a hole.
 import os
 import gdb
 
 FATAL = {"SIGSEGV": 11, "SIGBUS": 7, "SIGABRT": 6, "SIGFPE": 8, "SIGILL": 4}
+MAX_FRAMES = 200
 plugin_binary = os.environ.get("CRASH_STACK_PLUGIN_BINARY", "Orvelle.so")
 outcome = {}
+plugin_ranges = []  # (start, end) of every mapping the plug-in binary ever had
+
+
+def read_mappings():
+    """The inferior's mappings now: (start, end, path) with path "" for anonymous ones."""
+    pid = gdb.selected_inferior().pid
+    mappings = []
+    try:
+        with open("/proc/%d/maps" % pid) as maps:
+            for line in maps:
+                fields = line.split(None, 5)
+                start, end = (int(a, 16) for a in fields[0].split("-"))
+                mappings.append((start, end, fields[5].strip() if len(fields) > 5 else ""))
+    except (OSError, ValueError, IndexError):
+        pass
+    return mappings
+
+
+def record_plugin_ranges(event=None):
+    for start, end, path in read_mappings():
+        if os.path.basename(path) == plugin_binary and (start, end) not in plugin_ranges:
+            plugin_ranges.append((start, end))
+
+
+def owner_of(address, mappings):
+    """(object name, whether the frame counts as the plug-in's)."""
+    mapped = next((path for start, end, path in mappings if start <= address < end), None)
+    in_plugin_range = any(start <= address < end for start, end in plugin_ranges)
+    if mapped:
+        if os.path.basename(mapped) == plugin_binary:
+            return mapped, True
+        if not mapped.startswith("[") or mapped in ("[vdso]", "[vsyscall]"):
+            return mapped, False  # a file (or the kernel's page) that is there now: shown not ours
+    if in_plugin_range:
+        return "%s (unloaded)" % plugin_binary, True
+    return ("no known object" if not mapped else "no known object, " + mapped), True
 
 
 def on_stop(event):
@@ -20,27 +63,44 @@ def on_exit(event):
     outcome["exit"] = event.exit_code if hasattr(event, "exit_code") else 1
 
 
-def frame_line(level, frame):
-    pc = frame.pc()
-    where = gdb.solib_name(pc) or gdb.current_progspace().filename or "?"
-    return "#%-3d 0x%016x %s in %s" % (level, pc, frame.name() or "??", where), os.path.basename(where)
+def report_thread(thread, mappings, faulting):
+    """Prints one thread's stack; returns how many of its frames count as the plug-in's."""
+    thread.switch()
+    print("crash-stack: thread %d (%s)%s:" % (thread.num, thread.name or "unnamed",
+                                              ", the faulting thread" if faulting else ""))
+    ours = 0
+    try:
+        frame, level = gdb.newest_frame(), 0
+        while frame is not None and level < MAX_FRAMES:
+            pc = frame.pc()
+            # A caller's pc is its return address, which may be the first byte past its code.
+            where, is_ours = owner_of(pc if level == 0 else pc - 1, mappings)
+            ours += is_ours
+            print("crash-stack:   #%-3d 0x%016x %s in %s%s" % (level, pc, frame.name() or "??", where,
+                                                             "  <- ours" if is_ours else ""))
+            frame, level = frame.older(), level + 1
+    except gdb.error as error:
+        print("crash-stack:   (the stack ends in an error: %s)" % error)
+    return ours
 
 
 def report_fault():
-    thread = gdb.selected_thread()
-    print("crash-stack: %s in thread %d (%s); its stack:" % (outcome["signal"], thread.num, thread.name or "unnamed"))
-    in_plugin = False
-    frame, level = gdb.newest_frame(), 0
-    while frame is not None and level < 200:
-        line, binary = frame_line(level, frame)
-        print("crash-stack:   " + line)
-        in_plugin = in_plugin or binary == plugin_binary
-        frame, level = frame.older(), level + 1
-    print("crash-stack: %s frame of the faulting thread is in %s" % ("a" if in_plugin else "no", plugin_binary))
+    faulting = gdb.selected_thread()
+    mappings = read_mappings()
+    print("crash-stack: %s in thread %d (%s); the stack of every thread follows" % (
+        outcome["signal"], faulting.num, faulting.name or "unnamed"))
+    threads = sorted(gdb.selected_inferior().threads(), key=lambda t: t.num)
+    ours = {t.num: report_thread(t, mappings, t.num == faulting.num) for t in threads}
+    suspects = [str(num) for num, count in sorted(ours.items()) if count]
+    if suspects:
+        print("crash-stack: frames in %s or in no known object: thread %s" % (plugin_binary, ", ".join(suspects)))
+    else:
+        print("crash-stack: no frame of any thread is in %s or in no known object" % plugin_binary)
 
 
 gdb.events.stop.connect(on_stop)
 gdb.events.exited.connect(on_exit)
+gdb.events.new_objfile.connect(record_plugin_ranges)
 for setting in ("pagination off", "confirm off", "print thread-events off", "print inferior-events off",
                 "debuginfod enabled off", "width 0"):
     try:

@@ -239,7 +239,9 @@ void Menu::handleChoice (int chosen)
 //==============================================================================
 void Menu::openUpdatePage()
 {
-    services.launchInBrowser (juce::URL (ProductInfo::website() + "/account/"));
+    const juce::URL page (ProductInfo::website() + "/account/");
+    if (! services.launchInBrowser (page))
+        showNothingOpens ("the update page", page.toString (false));
 }
 
 juce::Array<juce::File> Menu::localManualPlaces()
@@ -262,13 +264,24 @@ void Menu::openProductManual()
     {
         if (localManual.existsAsFile())
         {
-            services.openFile (localManual);
+            if (! services.openFile (localManual))
+                showNothingOpens ("the manual", localManual.getFullPathName());
             return;
         }
     }
 
-    services.launchInBrowser (juce::URL (ProductInfo::website() + "/files/content/products/tarrow_kx-22/"
-                                         + ProductInfo::makerName() + "_" + ProductInfo::productName() + "_Manual.pdf"));
+    const juce::URL online (ProductInfo::website() + "/files/content/products/tarrow_kx-22/" + ProductInfo::makerName()
+                            + "_" + ProductInfo::productName() + "_Manual.pdf");
+    if (! services.launchInBrowser (online))
+        showNothingOpens ("the manual", online.toString (false));
+}
+
+void Menu::showNothingOpens (const juce::String& what, const juce::String& where)
+{
+    reportBox = services.showMessage (ProductInfo::productName(),
+                                      "No program was found to open " + what + " with (on Linux that is xdg-open, "
+                                          "from the package xdg-utils). It is at:\n" + where,
+                                      &owner.getMenuComponent());
 }
 
 void Menu::showInformationReport()

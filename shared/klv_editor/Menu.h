@@ -86,6 +86,8 @@ public:
 
 private:
     void exportPresetTo (const juce::File& target);
+    /** Says that nothing could open what the user asked for, and where it is. */
+    void showNothingOpens (const juce::String& what, const juce::String& where);
     void saveProperties (const juce::DynamicObject& changes);
 
     MenuOwner& owner;

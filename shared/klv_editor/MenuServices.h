@@ -26,8 +26,11 @@ public:
     /** Where the save dialog starts. */
     virtual juce::File getUserDocumentsFolder() = 0;
 
-    virtual void launchInBrowser (const juce::URL& address) = 0;
-    virtual void openFile (const juce::File& file) = 0;
+    /** Hand an address to the default browser, or a file to the system's opener. Each returns
+        false when there is no program to hand it to (on Linux: neither xdg-open nor any of the
+        browsers the framework tries is installed), so that the caller can say so. */
+    virtual bool launchInBrowser (const juce::URL& address) = 0;
+    virtual bool openFile (const juce::File& file) = 0;
     /** Shows a message with one OK button without blocking; the box closes when the returned
         object is destroyed. */
     virtual juce::ScopedMessageBox showMessage (const juce::String& title, const juce::String& message,

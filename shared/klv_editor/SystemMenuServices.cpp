@@ -31,14 +31,35 @@ juce::File SystemMenuServices::getUserDocumentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
-void SystemMenuServices::launchInBrowser (const juce::URL& address)
+namespace
 {
-    address.launchInDefaultBrowser();
+/** Whether a program is installed that the framework can hand files and addresses to. On Linux
+    it runs the first it finds of xdg-open and a few browsers, from a shell that reports
+    nothing back, so the answer has to be looked for here. */
+bool hasOpener()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const auto folders = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"),
+                                                        ":", "");
+    for (const auto* name : { "xdg-open", "firefox", "mozilla", "google-chrome", "chromium-browser", "opera", "konqueror" })
+        for (const auto& folder : folders)
+            if (folder.startsWith ("/") && juce::File (folder).getChildFile (name).existsAsFile())
+                return true;
+    return juce::File ("/etc/alternatives/x-www-browser").existsAsFile();
+   #else
+    return true;
+   #endif
+}
+} // namespace
+
+bool SystemMenuServices::launchInBrowser (const juce::URL& address)
+{
+    return hasOpener() && address.launchInDefaultBrowser();
 }
 
-void SystemMenuServices::openFile (const juce::File& file)
+bool SystemMenuServices::openFile (const juce::File& file)
 {
-    file.startAsProcess();
+    return hasOpener() && file.startAsProcess();
 }
 
 juce::ScopedMessageBox SystemMenuServices::showMessage (const juce::String& title, const juce::String& message,

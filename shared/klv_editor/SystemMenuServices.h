@@ -15,8 +15,8 @@ public:
     juce::File getUserDataFolder() override;
     juce::File getUserDocumentsFolder() override;
 
-    void launchInBrowser (const juce::URL& address) override;
-    void openFile (const juce::File& file) override;
+    bool launchInBrowser (const juce::URL& address) override;
+    bool openFile (const juce::File& file) override;
     juce::ScopedMessageBox showMessage (const juce::String& title, const juce::String& message,
                                         juce::Component* associatedComponent) override;
     void showPopup (juce::PopupMenu popup, std::function<void (int)> onResult) override;

@@ -257,6 +257,17 @@ TEST (ResourcesIcons, AreIconFilesWithEightImages)
     }
 }
 
+TEST (ResourcesFonts, TheRegularFaceUnderItsTwoNamesIsOneCopy)
+{
+    int regularSize = 0, sourceSansSize = 0;
+    const char* regular = CommonBinaryData::getNamedResource ("font_regular_otf", regularSize);
+    const char* sourceSans = CommonBinaryData::getNamedResource ("source_sans_pro_otf", sourceSansSize);
+    ASSERT_NE (sourceSans, nullptr);
+    EXPECT_EQ (regular, sourceSans);
+    EXPECT_EQ (regularSize, sourceSansSize);
+    EXPECT_EQ (CommonBinaryData::font_regular_otf, CommonBinaryData::source_sans_pro_otf);
+}
+
 TEST (ResourcesFonts, LoadAsTypefacesOfTheExpectedFamilies)
 {
     struct FontCase

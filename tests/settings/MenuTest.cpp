@@ -220,6 +220,42 @@ TEST_F (SettingsMenu, ManualOpensTheInstalledCopyElseTheOnlineOne)
     }
 }
 
+TEST_F (SettingsMenu, WithNothingToOpenWithTheMenuSaysSoAndWhere)
+{
+    services.hasOpener = false;
+    const auto packaged = services.getSystemDataFolder().getChildFile ("doc/orvelle/Orvelle.pdf");
+    struct Case
+    {
+        Menu::MenuChoice choice;
+        bool installed;
+        juce::String where;
+    };
+    const Case cases[] = {
+        { Menu::openManual, false, "https://kelvaro.example/files/content/products/tarrow_kx-22/Kelvaro_Orvelle_Manual.pdf" },
+        { Menu::checkForUpdates, false, "https://kelvaro.example/account/" },
+       #if JUCE_LINUX || JUCE_BSD
+        { Menu::openManual, true, packaged.getFullPathName() },
+       #endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where);
+        if (c.installed)
+            packaged.create();
+        services.messages.clear();
+        menu->handleChoice (c.choice);
+        ASSERT_EQ (services.messages.size(), 1u);
+        EXPECT_TRUE (services.messages[0].text.contains ("xdg-utils")) << services.messages[0].text;
+        EXPECT_TRUE (services.messages[0].text.endsWith ("\n" + c.where)) << services.messages[0].text;
+        EXPECT_EQ (services.messages[0].associatedComponent, &editor);
+    }
+
+    services.hasOpener = true;
+    services.messages.clear();
+    menu->handleChoice (Menu::openManual);
+    EXPECT_TRUE (services.messages.empty());
+}
+
 TEST_F (SettingsMenu, InformationReportIsShownInAMessageBoxOfTheEditor)
 {
     processor.prepareToPlay (48000.0, 512);

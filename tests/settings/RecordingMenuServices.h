@@ -22,8 +22,16 @@ public:
     juce::File getUserDataFolder() override { return root.getChildFile ("local-share"); }
     juce::File getUserDocumentsFolder() override { return root.getChildFile ("documents"); }
 
-    void launchInBrowser (const juce::URL& address) override { addresses.add (address.toString (true)); }
-    void openFile (const juce::File& file) override { openedFiles.add (file); }
+    bool launchInBrowser (const juce::URL& address) override
+    {
+        addresses.add (address.toString (true));
+        return hasOpener;
+    }
+    bool openFile (const juce::File& file) override
+    {
+        openedFiles.add (file);
+        return hasOpener;
+    }
 
     juce::ScopedMessageBox showMessage (const juce::String& title, const juce::String& message,
                                         juce::Component* associatedComponent) override
@@ -67,6 +75,8 @@ public:
     // then delete, the same folder, as choosing the first free name and creating it later can.
     const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("orvelle-menu-test-" + juce::Uuid().toString()) };
+    /** Whether a program is there to open files and addresses with (xdg-open on Linux). */
+    bool hasOpener = true;
     juce::StringArray addresses;
     juce::Array<juce::File> openedFiles;
     std::vector<Message> messages;

@@ -75,7 +75,6 @@ def main():
 def copy_fonts(npm_dir, shared):
     files = [
         (os.path.join(npm_dir, "OTF", "SourceSansPro-Regular.otf"), "source_sans_pro.otf"),
-        (os.path.join(npm_dir, "OTF", "SourceSansPro-Regular.otf"), "font_regular.otf"),
         (os.path.join(npm_dir, "OTF", "SourceSansPro-Bold.otf"), "font_bold.otf"),
         (os.path.join(LIBERATION, "LiberationMono-Regular.ttf"), "courier_new.ttf"),
         (os.path.join(LIBERATION, "LiberationMono-Bold.ttf"), "courier_new_bold.ttf"),

@@ -17,11 +17,18 @@ import html
 import re
 import sys
 from pathlib import Path
+from urllib.parse import unquote
 
 import markdown
-from weasyprint import HTML
+from weasyprint import HTML, default_url_fetcher
 
 REPO = Path(__file__).resolve().parents[2]
+
+# The page names its pictures and fonts under two fixed addresses, which the fetcher below maps
+# to the source tree and the figure folder: the PDF names its images by hashes of their
+# addresses, and so nothing in it depends on where the tree or the build lies.
+SOURCE_URL = "file:///orvelle-source/"
+FIGURES_URL = "file:///orvelle-figures/"
 
 # Numbered markers over the panel, at the centres of the controls in the editor's base units
 # (933 x 283: the panel and its bottom bar).
@@ -39,12 +46,19 @@ def screenshots(source):
 
 
 def image_uri(path):
-    path = Path(path)
-    if not path.is_absolute():
-        path = REPO / path
-    if not path.exists():
-        sys.exit(f"assemble.py: the picture {path} does not exist")
-    return path.as_uri()
+    """The address of a picture named by its path in the source tree."""
+    if not (REPO / path).exists():
+        sys.exit(f"assemble.py: the picture {REPO / path} does not exist")
+    return SOURCE_URL + Path(path).as_posix()
+
+
+def fetcher_for(figures):
+    def fetch(url, *args, **kwargs):
+        for fixed, folder in ((SOURCE_URL, REPO), (FIGURES_URL, figures)):
+            if url.startswith(fixed):
+                url = (folder / unquote(url[len(fixed):])).as_uri()
+        return default_url_fetcher(url, *args, **kwargs)
+    return fetch
 
 
 def screenshot_html(config, key):
@@ -65,7 +79,9 @@ def callouts_html(config):
 
 def figure_html(figures, name):
     caption = (figures / f"{name}.caption.html").read_text().strip()
-    return (f"<figure class='plot'><img src='{(figures / (name + '.svg')).as_uri()}' alt=''>"
+    if not (figures / f"{name}.svg").exists():
+        sys.exit(f"assemble.py: the figure {figures / name}.svg does not exist")
+    return (f"<figure class='plot'><img src='{FIGURES_URL}{name}.svg' alt=''>"
             f"<figcaption>{caption}</figcaption></figure>")
 
 
@@ -92,14 +108,15 @@ def main():
     text = expand((source / "manual.md").read_text(), figures, config)
     body = markdown.markdown(text, extensions=["tables", "attr_list", "md_in_html", "toc", "fenced_code", "sane_lists"],
                              extension_configs={"toc": {"toc_depth": "2-3"}})
-    fonts = (REPO / "resources" / "shared").as_uri()
+    fonts = SOURCE_URL + "resources/shared"
     page = f"""<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Orvelle User Manual</title>
-<style>@font-face {{ font-family: "Manual Sans"; src: url("{fonts}/font_regular.otf"); font-weight: normal; }}
+<style>@font-face {{ font-family: "Manual Sans"; src: url("{fonts}/source_sans_pro.otf"); font-weight: normal; }}
 @font-face {{ font-family: "Manual Sans"; src: url("{fonts}/font_bold.otf"); font-weight: bold; }}</style>
 </head><body>{body}</body></html>"""
     output.parent.mkdir(parents=True, exist_ok=True)
     (output.with_suffix(".html")).write_text(page)
-    HTML(string=page, base_url=str(source)).write_pdf(str(output), stylesheets=[str(source / "manual.css")])
+    HTML(string=page, base_url=str(source), url_fetcher=fetcher_for(figures)).write_pdf(
+        str(output), stylesheets=[str(source / "manual.css")])
     print(f"manual written to {output}")
 
 

@@ -30,6 +30,8 @@ plt.rcParams.update({
     "legend.edgecolor": "none",
     "legend.framealpha": 0.92,
     "svg.fonttype": "path",
+    # The drawings' ids from a fixed salt rather than a random one: the same data, the same file.
+    "svg.hashsalt": "orvelle-manual",
 })
 
 
