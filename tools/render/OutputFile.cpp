@@ -11,10 +11,6 @@ namespace KLV::Render
 {
 namespace
 {
-    // Whole-number outputs this shallow get dither: their rounding error would otherwise be
-    // audible as distortion on quiet passages.
-    constexpr int deepestDitheredBits = 16;
-
     void setQuality (SNDFILE* file, SoundFileFormat format, double quality)
     {
         if (! format.isLossy())
@@ -82,10 +78,13 @@ std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFil
     // Samples beyond full scale stop there rather than wrapping round in encodings libsndfile
     // rounds itself (u-law, A-law).
     sf_command (h.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    setQuality (h.file, format, settings.quality);
+    if (format.wavWhenItFits)
+        sf_command (h.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    output->wavWhenItFits = format.wavWhenItFits;
+    setQuality (h.file, format, settings.quality.value_or (EncodingSettings::defaultQuality));
 
     if (const int bits = format.wholeNumberBits(); bits > 0)
-        output->quantiser.emplace (bits, settings.dither && bits <= deepestDitheredBits, numChannels);
+        output->quantiser.emplace (bits, isDithered (format, settings), numChannels, settings.ditherSeed);
     return output;
 }
 
@@ -138,7 +137,10 @@ juce::Result OutputFile::verify() const
         return juce::Result::fail ("the finished file cannot be read back (" + soundFileError (nullptr) + ")");
 
     juce::String problem;
-    if (found.format != info.format || found.channels != info.channels || found.samplerate != info.samplerate)
+    // An RF64 file that fits a WAV file's header after all becomes one (in its extensible form).
+    const bool formatAsWritten = found.format == info.format
+                              || (wavWhenItFits && found.format == (SF_FORMAT_WAVEX | (info.format & SF_FORMAT_SUBMASK)));
+    if (! formatAsWritten || found.channels != info.channels || found.samplerate != info.samplerate)
         problem = "its header does not describe what was written";
     else if (found.frames != written)
         problem = "it holds " + juce::String (found.frames) + " samples of the " + juce::String (written) + " written";
