@@ -1,5 +1,6 @@
 // Files of every kind the renderer reads, what it writes for each, and the metadata it keeps.
 #include "InputFile.h"
+#include "LossyQuality.h"
 #include "OutputFile.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
@@ -350,6 +351,30 @@ TEST_F (RenderFormats, LossyQualityTradesSizeForSound)
         ASSERT_EQ (render (in, small, { "--quality", "1" }).status, 0);
         ASSERT_EQ (render (in, large, { "--quality", "10" }).status, 0);
         EXPECT_LT (small.getSize() * 3 / 2, large.getSize());
+    }
+}
+
+TEST_F (RenderFormats, QualityMeansOneBitRateInEveryLossyFormat)
+{
+    // Noise, which no encoder can make small: the default (8) is about 256 kbit/s in each.
+    const auto in = scratch ("noise.wav");
+    std::mt19937 random (3);
+    std::normal_distribution<double> noise (0.0, 0.15);
+    std::vector<double> samples ((size_t) rate * 2 * 4);
+    for (auto& s : samples)
+        s = noise (random);
+    writeSoundFile (in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
+    EXPECT_DOUBLE_EQ (Render::targetBitRateKbps (Render::EncodingSettings::defaultQuality, 2), 256.0);
+    EXPECT_DOUBLE_EQ (Render::targetBitRateKbps (4.5, 1), 72.0);
+
+    for (const char* extension : { "ogg", "mp3", "opus" })
+    {
+        SCOPED_TRACE (extension);
+        const auto out = scratch (juce::String ("out.") + extension);
+        ASSERT_EQ (render (in, out).status, 0);
+        const double kbps = (double) out.getSize() * 8.0 / 4.0 / 1000.0;
+        EXPECT_GT (kbps, 256.0 * 0.7);
+        EXPECT_LT (kbps, 256.0 * 1.3);
     }
 }
 

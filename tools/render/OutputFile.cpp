@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "LossyQuality.h"
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
@@ -9,22 +10,6 @@
 
 namespace KLV::Render
 {
-namespace
-{
-    void setQuality (SNDFILE* file, SoundFileFormat format, double quality)
-    {
-        if (! format.isLossy())
-            return;
-        double level = juce::jlimit (0.0, 1.0, quality / 10.0);
-        if (format.container() == SF_FORMAT_MPEG)
-        {
-            int mode = SF_BITRATE_MODE_VARIABLE;
-            sf_command (file, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
-        }
-        sf_command (file, SFC_SET_VBR_ENCODING_QUALITY, &level, sizeof (level));
-    }
-} // namespace
-
 struct OutputFile::Handle
 {
     int fd = -1;
@@ -81,7 +66,7 @@ std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFil
     if (format.wavWhenItFits)
         sf_command (h.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     output->wavWhenItFits = format.wavWhenItFits;
-    setQuality (h.file, format, settings.quality.value_or (EncodingSettings::defaultQuality));
+    applyQuality (h.file, format, settings.quality.value_or (EncodingSettings::defaultQuality), numChannels);
 
     if (const int bits = format.wholeNumberBits(); bits > 0)
         output->quantiser.emplace (bits, isDithered (format, settings), numChannels, settings.ditherSeed);

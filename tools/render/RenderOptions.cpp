@@ -333,7 +333,9 @@ Output:
   --encoding E            OUT's samples: 8, 16, 24, 32 (whole numbers), float, double,
                           ulaw or alaw, where OUT's format has them (default: IN's)
   --float                 the same as --encoding float
-  --quality 0..10         for .ogg, .opus and .mp3: smaller files to better sound (default 8)
+  --quality 0..10         for .ogg, .opus and .mp3, one bit rate in each: 64, 80, 96,
+                          112, 128, 160, 192, 224, 256, 288, 320 kbit/s for stereo,
+                          half for mono (default 8: 256 kbit/s)
   --dither tpdf|none      dither whole-number outputs of 16 bits or fewer (default tpdf),
                           each output and channel with noise of its own; with none,
                           POWER off gives IN back unchanged
