@@ -196,8 +196,10 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
+    // A lossy file's length is the decoder's estimate, which the decoded samples often miss by
+    // a frame or so; only a header that states a length can be cut short.
     if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
-        && input->isLengthKnown())
+        && input->isLengthKnown() && ! input->getFormat().isLossy())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
                    + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");
     notes.removeEmptyStrings();
