@@ -1,14 +1,13 @@
 #include "PresetExport.h"
 
 #include "BaseProcessor.h"
+#include "PresetText.h"
 #include "ProductInfo.h"
 
 namespace KLV
 {
 namespace
 {
-    const juce::String lineEnd { "\r\n" };
-
     /** The name of a choice parameter's entry, or empty text when the control's ID names no
         choice parameter or the index lies outside its list. */
     juce::String choiceName (const BaseProcessor& processor, const juce::Component& control, int index)
@@ -24,17 +23,17 @@ namespace
 
     juce::String positionLine (const BaseProcessor& processor, const juce::Component& control, int position)
     {
-        return control.getComponentID() + ": " + juce::String (position) + " " + choiceName (processor, control, position) + lineEnd;
+        return PresetText::positionLine (control.getComponentID(), position, choiceName (processor, control, position));
     }
 } // namespace
 
 juce::String PresetExport::buildText (const BaseProcessor& processor, const juce::Array<juce::Slider*>& knobs,
                                       const juce::Array<juce::Button*>& toggles, const juce::Array<juce::Slider*>& switches)
 {
-    auto text = "Preset for " + ProductInfo::productName() + lineEnd + lineEnd;
+    auto text = PresetText::headerLines (ProductInfo::productName());
 
     for (const auto* knob : knobs)
-        text << knob->getComponentID() << ": " << juce::String (knob->getValue()) << lineEnd;
+        text << PresetText::knobLine (knob->getComponentID(), knob->getValue());
 
     for (const auto* toggle : toggles)
         text << positionLine (processor, *toggle, toggle->getToggleState() ? 1 : 0);

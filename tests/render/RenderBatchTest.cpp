@@ -114,9 +114,10 @@ TEST_F (RenderBatch, OutputFolderIsMadeWhenMissingAndOnlyKeptWhenUsed)
     EXPECT_TRUE (folder.getChildFile ("two.wav").existsAsFile());
 
     const auto unused = scratch ("unused");
-    result = runCommand ({ "--out-dir", unused.getFullPathName(), one.getFullPathName(), notAudio.getFullPathName() });
+    result = runCommand ({ "--out-dir", unused.getChildFile ("new/a/b").getFullPathName(), one.getFullPathName(),
+                           notAudio.getFullPathName() });
     EXPECT_EQ (result.status, 1);
-    EXPECT_FALSE (unused.exists()) << "a failed run leaves no folder behind";
+    EXPECT_FALSE (unused.exists()) << "a failed run leaves none of the folders it made behind";
 }
 
 TEST_F (RenderBatch, KeepGoingRendersWhatItCanAndSaysWhatFailed)

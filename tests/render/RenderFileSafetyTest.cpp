@@ -110,6 +110,66 @@ TEST_F (RenderFileSafety, ALinkIsWrittenThroughAndPermissionsStay)
     EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left";
 }
 
+TEST_F (RenderFileSafety, LinksAreFollowedAsTheSystemFollowsThem)
+{
+    // work/linkdir leads to data/x, where out.wav leads on to data/masters/out.wav; the
+    // "../masters" is taken from the folder the link really sits in, not the one named.
+    for (const auto* folder : { "work/masters", "data/x", "data/masters" })
+        scratch (folder).createDirectory();
+    ASSERT_EQ (symlink ("../data/x", scratch ("work/linkdir").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("../masters/out.wav", scratch ("data/x/out.wav").getFullPathName().toRawUTF8()), 0);
+    const auto unrelated = scratch ("work/masters/out.wav"), real = scratch ("data/masters/out.wav");
+    const auto throughLinks = scratch ("work/linkdir/out.wav").getFullPathName();
+    ASSERT_TRUE (in.copyFileTo (unrelated));
+
+    // The unrelated file as the input: it is read, and the output lands where the links lead.
+    auto result = runCommand ({ unrelated.getFullPathName(), throughLinks, "--dither", "none" });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_TRUE (unrelated.hasIdenticalContentTo (in)) << "a file nobody named was replaced";
+    EXPECT_EQ (readSoundFile (real).info.frames, rate / 2);
+
+    // The file the links really lead to is an input, and so refused as the output.
+    const auto before = scratch.snapshot();
+    result = runCommand ({ real.getFullPathName(), throughLinks });
+    EXPECT_EQ (result.status, 2);
+    EXPECT_NE (result.err.find ("is both an input and an output"), std::string::npos) << result.err;
+    result = runCommand ({ in.getFullPathName(), throughLinks, "--save-state", real.getFullPathName() });
+    EXPECT_EQ (result.status, 2);
+    EXPECT_NE (result.err.find ("two outputs would both be written to"), std::string::npos) << result.err;
+    EXPECT_TRUE (scratch.snapshot() == before);
+}
+
+TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)
+{
+    out.replaceWithText ("an earlier render");
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0444), 0);
+    const auto before = scratch.snapshot();
+
+    auto result = runCommand ({ in.getFullPathName(), out.getFullPathName() });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("out.wav': it is write-protected (no one may write it); --force replaces it"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE (scratch.snapshot() == before);
+
+    // Another user may not write it either, and is told by the system's reason.
+    chmod (scratch.folder.getFullPathName().toRawUTF8(), 0777);
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0644), 0);
+    result = runInChild ({ in.getFullPathName(), out.getFullPathName() }, [] {
+        if (geteuid() == 0)
+            [[maybe_unused]] const int dropped = setgid (65534) + setuid (65534);
+    });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("out.wav': it is write-protected (Permission denied)"), std::string::npos) << result.err;
+
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0444), 0);
+    result = runCommand ({ in.getFullPathName(), out.getFullPathName(), "--force" });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_EQ (readSoundFile (out).info.frames, rate / 2);
+    struct stat info {};
+    ASSERT_EQ (stat (out.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0444u) << "a replaced file keeps its permissions";
+}
+
 TEST_F (RenderFileSafety, PipesAreRefusedWithoutWaiting)
 {
     const auto pipeIn = scratch ("pipe-in.wav"), pipeOut = scratch ("pipe-out.wav");

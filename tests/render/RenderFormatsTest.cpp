@@ -1,5 +1,6 @@
 // Files of every kind the renderer reads, what it writes for each, and the metadata it keeps.
 #include "InputFile.h"
+#include "LossyQuality.h"
 #include "OutputFile.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
@@ -103,8 +104,10 @@ TEST_F (RenderFormats, TheFileReaderAndWriterGiveEveryDepthBackBitForBit)
         juce::String error, note;
         auto input = Render::InputFile::open (in, error);
         ASSERT_NE (input, nullptr) << error;
-        const auto format = Render::chooseOutputFormat (out, input->getFormat(), 2, rate, { "", 8.0, false }, note, error);
-        auto output = Render::OutputFile::create (out, format, 2, rate, { "", 8.0, false }, error);
+        Render::EncodingSettings undithered;
+        undithered.dither = false;
+        const auto format = Render::chooseOutputFormat (out, input->getFormat(), 2, rate, 3000, undithered, note, error);
+        auto output = Render::OutputFile::create (out, format, 2, rate, undithered, error);
         ASSERT_NE (output, nullptr) << error;
         juce::AudioBuffer<double> block (2, 1000);
         for (int got; (got = input->read (block, 1000, error)) > 0;)
@@ -144,12 +147,38 @@ TEST_F (RenderFormats, ShallowOutputsAreDitheredByDefault)
         ASSERT_LE (std::abs (step), 1) << i; // triangular dither moves a sample one step at most
         changed += step != 0 && ! atTop ? 1 : 0;
     }
-    EXPECT_GT (changed, (int) original.wholeNumbers.size() / 4);
+    EXPECT_GT (changed, (int) original.wholeNumbers.size() / 5); // a quarter of them, as triangular noise goes
 
     // The same render twice is the same file.
-    const auto again = scratch ("again.wav");
+    const auto again = scratch ("again/out.wav");
+    again.getParentDirectory().createDirectory();
     ASSERT_EQ (render (in, again, { "--power", "off" }).status, 0);
     EXPECT_TRUE (readSoundFile (again).wholeNumbers == rendered.wholeNumbers);
+}
+
+TEST_F (RenderFormats, EachOutputAndChannelGetsDitherOfItsOwn)
+{
+    // Silence at POWER off: what the 16-bit files hold is their dither alone. Stems whose
+    // dither were one sequence would add it by amplitude when summed, not by power.
+    const auto in = scratch ("silence.wav"), a = scratch ("a.wav"), b = scratch ("b.wav");
+    writeSoundFile (in, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, rate, std::vector<double> ((size_t) rate * 4, 0.0));
+    for (const auto& out : { a, b })
+        ASSERT_EQ (render (in, out, { "--power", "off", "--encoding", "16" }).status, 0);
+
+    const auto correlation = [] (const std::vector<int>& x, const std::vector<int>& y, size_t stepX, size_t stepY, size_t startY)
+    {
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t i = 0, j = startY; i < x.size() && j < y.size(); i += stepX, j += stepY)
+        {
+            xy += (double) x[i] * y[j];
+            xx += (double) x[i] * x[i];
+            yy += (double) y[j] * y[j];
+        }
+        return xy / std::sqrt (xx * yy);
+    };
+    const auto noiseA = readSoundFile (a).wholeNumbers, noiseB = readSoundFile (b).wholeNumbers;
+    EXPECT_LT (std::abs (correlation (noiseA, noiseB, 1, 1, 0)), 0.03) << "two outputs share their dither";
+    EXPECT_LT (std::abs (correlation (noiseA, noiseA, 2, 2, 1)), 0.03) << "two channels share their dither";
 }
 
 TEST_F (RenderFormats, EveryCommonFormatRendersAsItsDecodedSamplesDo)
@@ -235,6 +264,10 @@ TEST_F (RenderFormats, OutputEncodingFollowsTheInputOrTheOption)
         { "a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "b.rf64", {}, SF_FORMAT_RF64 | SF_FORMAT_PCM_16, nullptr },
         { "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "b.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
           "WAV cannot hold the input's Vorbis" },
+        { "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "b.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+          "WAV cannot hold the input's MPEG" },
+        { "a.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "b.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+          "AIFF cannot hold the input's MPEG" },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "b.wav", { "--encoding", "16" }, SF_FORMAT_WAV | SF_FORMAT_PCM_16, nullptr },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.wav", { "--encoding", "ulaw" }, SF_FORMAT_WAV | SF_FORMAT_ULAW, nullptr },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.w64", { "--float" }, SF_FORMAT_W64 | SF_FORMAT_FLOAT, nullptr },
@@ -242,7 +275,7 @@ TEST_F (RenderFormats, OutputEncodingFollowsTheInputOrTheOption)
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.mp3", {}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, nullptr },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.opus", {}, SF_FORMAT_OGG | SF_FORMAT_OPUS, nullptr },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.flac", { "--float" }, 0, "FLAC files cannot hold --encoding float" },
-        { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.ogg", { "--encoding", "24" }, 0, "its encoding is fixed" },
+        { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.ogg", { "--encoding", "24" }, 0, "Ogg Vorbis files have an encoding of their own" },
         { "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "b.xyz", {}, 0, "its extension names no format this program writes" },
     };
 
@@ -274,6 +307,39 @@ TEST_F (RenderFormats, OutputEncodingFollowsTheInputOrTheOption)
     EXPECT_NE (refused.err.find ("b.opus': Opus only supports sample rates of 8000, 12000, 16000, 24000, and 48000"), std::string::npos) << refused.err;
 }
 
+TEST_F (RenderFormats, AWavPastItsHeadersLimitIsWrittenAsRf64AndAnAiffRefused)
+{
+    // 24 minutes of 192 kHz stereo in 64-bit floating point: 4.4 GB.
+    const juce::int64 longFile = 24LL * 60 * 192000;
+    const Render::SoundFileFormat doubles { SF_FORMAT_WAV | SF_FORMAT_DOUBLE };
+    juce::String note, error;
+    auto format = Render::chooseOutputFormat (scratch ("long.wav"), doubles, 2, 192000, longFile, {}, note, error);
+    EXPECT_EQ (format.format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE) << error;
+    EXPECT_TRUE (format.wavWhenItFits);
+    EXPECT_TRUE (note.contains ("written as RF64")) << note;
+
+    note = {};
+    format = Render::chooseOutputFormat (scratch ("short.wav"), doubles, 2, 192000, longFile / 2, {}, note, error);
+    EXPECT_EQ (format.format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    EXPECT_TRUE (note.isEmpty()) << note;
+
+    format = Render::chooseOutputFormat (scratch ("long.aif"), doubles, 2, 192000, longFile, {}, note, error);
+    EXPECT_EQ (format.format, 0);
+    EXPECT_TRUE (error.contains ("long.aif': the output would pass the 4 GiB an AIFF file can hold; name it .w64")) << error;
+
+    // Written as RF64 and shorter than feared (an input cut short), it ends as a WAV (in its
+    // extensible form), and the check of the finished file takes it.
+    const auto out = scratch ("short.wav");
+    auto output = Render::OutputFile::create (out, { SF_FORMAT_RF64 | SF_FORMAT_PCM_24, true }, 2, rate, {}, error);
+    ASSERT_NE (output, nullptr) << error;
+    juce::AudioBuffer<double> block (2, 1000);
+    block.clear();
+    ASSERT_TRUE (output->write (block.getArrayOfReadPointers(), 0, 1000).wasOk());
+    const auto finished = output->finish();
+    EXPECT_TRUE (finished.wasOk()) << finished.getErrorMessage();
+    EXPECT_EQ (readSoundFile (out).info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
+}
+
 TEST_F (RenderFormats, LossyQualityTradesSizeForSound)
 {
     const auto in = scratch ("in.wav");
@@ -285,6 +351,30 @@ TEST_F (RenderFormats, LossyQualityTradesSizeForSound)
         ASSERT_EQ (render (in, small, { "--quality", "1" }).status, 0);
         ASSERT_EQ (render (in, large, { "--quality", "10" }).status, 0);
         EXPECT_LT (small.getSize() * 3 / 2, large.getSize());
+    }
+}
+
+TEST_F (RenderFormats, QualityMeansOneBitRateInEveryLossyFormat)
+{
+    // Noise, which no encoder can make small: the default (8) is about 256 kbit/s in each.
+    const auto in = scratch ("noise.wav");
+    std::mt19937 random (3);
+    std::normal_distribution<double> noise (0.0, 0.15);
+    std::vector<double> samples ((size_t) rate * 2 * 4);
+    for (auto& s : samples)
+        s = noise (random);
+    writeSoundFile (in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
+    EXPECT_DOUBLE_EQ (Render::targetBitRateKbps (Render::EncodingSettings::defaultQuality, 2), 256.0);
+    EXPECT_DOUBLE_EQ (Render::targetBitRateKbps (4.5, 1), 72.0);
+
+    for (const char* extension : { "ogg", "mp3", "opus" })
+    {
+        SCOPED_TRACE (extension);
+        const auto out = scratch (juce::String ("out.") + extension);
+        ASSERT_EQ (render (in, out).status, 0);
+        const double kbps = (double) out.getSize() * 8.0 / 4.0 / 1000.0;
+        EXPECT_GT (kbps, 256.0 * 0.7);
+        EXPECT_LT (kbps, 256.0 * 1.3);
     }
 }
 

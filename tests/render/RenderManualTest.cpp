@@ -30,6 +30,7 @@ TEST (RenderManual, EveryOptionIsInTheSynopses)
         { "--no-latency-compensation", nullptr }, { "--float", nullptr }, { "--encoding", "24" }, { "--quality", "5" },
         { "--dither", "none" }, { "--gr-csv", "g.csv" }, { "--plot", "p.png" },
         { "--json", nullptr }, { "--quiet", nullptr }, { "--out-dir", "d" }, { "--jobs", "2" }, { "--keep-going", nullptr },
+        { "--force", nullptr }, { "--version", nullptr },
     };
     const auto manual = synopsisIn ("docs/manual/manual.md");
     const auto readme = synopsisIn ("README.md");

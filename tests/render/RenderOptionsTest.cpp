@@ -51,12 +51,33 @@ TEST (RenderOptions, BatchTakesEveryFileAsAnInput)
     EXPECT_FALSE (*parsed.options.controls.limit);
 }
 
-TEST (RenderOptions, HelpNeedsNoFiles)
+TEST (RenderOptions, HelpAndVersionNeedNoFilesAndTheFirstAnswerWins)
 {
-    const auto parsed = parseOptions ({ "--help" });
-    EXPECT_TRUE (parsed.error.isEmpty());
-    EXPECT_TRUE (parsed.options.help);
+    // As the arguments are read in order: what comes first is answered, whatever follows.
+    const struct
+    {
+        juce::StringArray arguments;
+        bool help, version;
+        const char* error;
+    } cases[] = {
+        { { "--help" }, true, false, "" },
+        { { "--version" }, false, true, "" },
+        { { "--help", "--bogus" }, true, false, "" },
+        { { "in.wav", "--version", "--gain", "eleven" }, false, true, "" },
+        { { "--bogus", "--help" }, false, false, "unknown option '--bogus'" },
+        { { "--gain", "11", "--version" }, false, false, "--gain must be a number from 0 to 10" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        const auto parsed = parseOptions (c.arguments);
+        EXPECT_TRUE (parsed.error.startsWith (c.error)) << parsed.error;
+        EXPECT_EQ (parsed.error.isEmpty(), juce::String (c.error).isEmpty()) << parsed.error;
+        EXPECT_EQ (parsed.options.help, c.help);
+        EXPECT_EQ (parsed.options.version, c.version);
+    }
     EXPECT_TRUE (usageText().contains ("--out-dir DIR"));
+    EXPECT_TRUE (versionText().startsWith ("orvelle-render " JucePlugin_VersionString)) << versionText();
 }
 
 TEST (RenderOptions, ArgumentsThatAreNotUtf8AreRefusedByNumber)

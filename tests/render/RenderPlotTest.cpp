@@ -29,7 +29,7 @@ RenderTrace loudSecondHalf()
     trace.output.reset (2000);
     trace.output.add (&outPointer, 1, 0, 2000);
     for (int block = 0; block < 20; ++block)
-        trace.readings.push_back ({ block * 0.1, block < 10 ? 0.0f : 0.7f, 0.5f }); // 0.7: 10.46 dB
+        trace.gainReduction.add ({ block * 0.1, block < 10 ? 0.0f : 0.7f, 0.5f }); // 0.7: 10.46 dB
     return trace;
 }
 

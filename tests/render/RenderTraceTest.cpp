@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace KLV::Render;
 
 TEST (RenderTrace, GainReductionFromTheHostReading)
@@ -16,9 +18,32 @@ TEST (RenderTrace, GainReductionFromTheHostReading)
         EXPECT_NEAR (gainReductionDecibels (c.reading), c.dB, 1e-3) << c.reading;
 
     RenderTrace trace;
-    trace.readings = { { 0.0, 0.0f, 0.0f }, { 0.1, 0.5f, 0.0f }, { 0.2, 0.75f, 0.0f } };
+    for (const auto& r : { GainReductionReading { 0.0, 0.0f, 0.0f }, { 0.1, 0.5f, 0.0f }, { 0.2, 0.75f, 0.0f } })
+        trace.gainReduction.add (r);
     EXPECT_NEAR (trace.maximumGainReductionDecibels(), 12.0412, 1e-3);
     EXPECT_NEAR (trace.averageGainReductionDecibels(), 6.0206, 1e-3);
+    EXPECT_EQ (trace.gainReduction.getPoints().size(), 3u) << "a short render keeps every reading";
+}
+
+TEST (RenderTrace, GainReductionOfALongRenderKeepsBoundedPointsAndItsDeepestReading)
+{
+    // An hour at 48 kHz read every sample (--block 1): 172.8 million readings. A tenth of
+    // that shows the bound; one reading in the middle is deep.
+    const juce::int64 count = 17'280'000;
+    GainReductionHistory history;
+    for (juce::int64 i = 0; i < count; ++i)
+        history.add ({ (double) i / 48000.0, i == count / 2 + 3 ? 0.9f : 0.5f, 0.0f });
+
+    const auto& points = history.getPoints();
+    EXPECT_GT (points.size(), GainReductionHistory::maximumPoints / 2);
+    EXPECT_LE (points.size(), GainReductionHistory::maximumPoints);
+    EXPECT_EQ (history.getNumReadings(), count);
+    EXPECT_NEAR (history.maximumDecibels(), 20.0, 1e-3);
+    EXPECT_NEAR (history.averageDecibels(), 6.0206, 1e-3);
+    EXPECT_EQ (std::count_if (points.begin(), points.end(), [] (const auto& p) { return p.hostReading > 0.8f; }), 1);
+    EXPECT_DOUBLE_EQ (points.front().timeSeconds, 0.0);
+    EXPECT_TRUE (std::is_sorted (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.timeSeconds < b.timeSeconds; }));
+    EXPECT_NEAR (points.back().timeSeconds, (double) count / 48000.0, 0.1); // the last run starts near the end
 }
 
 TEST (RenderTrace, EnvelopeKeepsPeaksPerWindowAcrossUnevenChunks)

@@ -1,6 +1,7 @@
 #include "FileBytes.h"
 #include "MenuOnStandIn.h"
 #include "PresetExport.h"
+#include "PresetText.h"
 #include "ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,25 @@ TEST_F (PresetExporting, LinesFollowTheControls)
                              "Power: 0 Off\r\n"
                              "Mode: 1 Limit\r\n"
                              "VULevel: 2 Input\r\n");
+}
+
+TEST_F (PresetExporting, WhatIsSavedIsReadBackAsItWas)
+{
+    // The renderer's --state reads the same text through the same definition.
+    for (const auto& [index, value] : { std::pair { OrvelleProcessor::mode, 1.0f }, { OrvelleProcessor::vuLevel, 0.0f },
+                                        { OrvelleProcessor::power, 0.0f }, { OrvelleProcessor::gain, 0.815f },
+                                        { OrvelleProcessor::peakReduction, 0.57f } })
+        set (index, value);
+    const auto text = exportText();
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (PresetText::looksLikePresetText (bytes));
+
+    OrvelleProcessor restored;
+    const auto applied = PresetText::apply (text, restored);
+    ASSERT_TRUE (applied.wasOk()) << applied.getErrorMessage();
+    for (int i = 0; i < processor.getNumRegularParameters(); ++i)
+        EXPECT_FLOAT_EQ (restored.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue())
+            << processor.getParameterId (i);
 }
 
 TEST_F (PresetExporting, AControlWithoutAChoiceParameterEndsWithAnEmptyName)

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "FileIdentity.h"
+
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
@@ -20,8 +22,6 @@ namespace
 
     // The most samples a render takes from one file: 2^40, over eight months at 48 kHz.
     constexpr juce::int64 longestInput = (juce::int64) 1 << 40;
-
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
     /** A line "Name : value" of libsndfile's parse log, or nothing. */
     juce::String logValue (const juce::String& log, const juce::String& name)

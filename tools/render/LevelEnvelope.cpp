@@ -59,9 +59,4 @@ double LevelEnvelope::getRms() const noexcept
 {
     return valuesSummed > 0 ? std::sqrt (sumOfSquares / (double) valuesSummed) : 0.0;
 }
-
-double toDecibels (double level)
-{
-    return level > 0.0 ? 20.0 * std::log10 (level) : -std::numeric_limits<double>::infinity();
-}
 } // namespace KLV::Render

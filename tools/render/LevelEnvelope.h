@@ -38,7 +38,4 @@ private:
     float peak = 0.0f;
     std::vector<float> windowPeaks;
 };
-
-/** Decibels relative to full scale; minus infinity for silence. */
-double toDecibels (double level);
 } // namespace KLV::Render

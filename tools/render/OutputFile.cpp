@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "LossyQuality.h"
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
@@ -9,26 +10,6 @@
 
 namespace KLV::Render
 {
-namespace
-{
-    // Whole-number outputs this shallow get dither: their rounding error would otherwise be
-    // audible as distortion on quiet passages.
-    constexpr int deepestDitheredBits = 16;
-
-    void setQuality (SNDFILE* file, SoundFileFormat format, double quality)
-    {
-        if (! format.isLossy())
-            return;
-        double level = juce::jlimit (0.0, 1.0, quality / 10.0);
-        if (format.container() == SF_FORMAT_MPEG)
-        {
-            int mode = SF_BITRATE_MODE_VARIABLE;
-            sf_command (file, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
-        }
-        sf_command (file, SFC_SET_VBR_ENCODING_QUALITY, &level, sizeof (level));
-    }
-} // namespace
-
 struct OutputFile::Handle
 {
     int fd = -1;
@@ -82,10 +63,13 @@ std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFil
     // Samples beyond full scale stop there rather than wrapping round in encodings libsndfile
     // rounds itself (u-law, A-law).
     sf_command (h.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    setQuality (h.file, format, settings.quality);
+    if (format.wavWhenItFits)
+        sf_command (h.file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    output->wavWhenItFits = format.wavWhenItFits;
+    applyQuality (h.file, format, settings.quality.value_or (EncodingSettings::defaultQuality), numChannels);
 
     if (const int bits = format.wholeNumberBits(); bits > 0)
-        output->quantiser.emplace (bits, settings.dither && bits <= deepestDitheredBits, numChannels);
+        output->quantiser.emplace (bits, isDithered (format, settings), numChannels, settings.ditherSeed);
     return output;
 }
 
@@ -138,7 +122,10 @@ juce::Result OutputFile::verify() const
         return juce::Result::fail ("the finished file cannot be read back (" + soundFileError (nullptr) + ")");
 
     juce::String problem;
-    if (found.format != info.format || found.channels != info.channels || found.samplerate != info.samplerate)
+    // An RF64 file that fits a WAV file's header after all becomes one (in its extensible form).
+    const bool formatAsWritten = found.format == info.format
+                              || (wavWhenItFits && found.format == (SF_FORMAT_WAVEX | (info.format & SF_FORMAT_SUBMASK)));
+    if (! formatAsWritten || found.channels != info.channels || found.samplerate != info.samplerate)
         problem = "its header does not describe what was written";
     else if (found.frames != written)
         problem = "it holds " + juce::String (found.frames) + " samples of the " + juce::String (written) + " written";

@@ -51,6 +51,7 @@ private:
     std::unique_ptr<Handle> handle;
     juce::File path;
     SF_INFO info {};
+    bool wavWhenItFits = false;
     std::optional<Quantiser> quantiser;
     std::vector<int> wholeNumbers;
     std::vector<double> interleaved;

@@ -15,6 +15,7 @@ class PendingFile
 {
 public:
     explicit PendingFile (const juce::File& target);
+    ~PendingFile();
 
     /** The name given, and the file that will really be replaced (a link's target). */
     const juce::File& getTarget() const { return target; }
@@ -25,20 +26,29 @@ public:
         it reached the disk. */
     juce::Result write (const void* data, size_t size);
 
+    /** The same piece by piece, for content made as a render goes: `open` starts the
+        temporary file empty, `append` adds to it, `finish` puts it on the disk and checks
+        that it holds everything appended. */
+    juce::Result open();
+    juce::Result append (const void* data, size_t size);
+    juce::Result finish();
+
     /** Moves the temporary file over the target. */
     juce::Result commit();
 
 private:
     juce::File target;
     juce::TemporaryFile temporary;
+    int listedAs = -1; // in the list a second Ctrl-C removes (Interruption.h)
+    int fd = -1;
+    juce::int64 bytesWritten = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (PendingFile)
 };
 
-/** Where a name really leads: the final target of a chain of symbolic links (which need not
-    exist yet), else the name itself. */
-juce::File followLinks (const juce::File& file);
-
 /** Why a target cannot be written, checked before any work: a missing or unwritable folder,
-    a folder, pipe or device in its place. Empty when nothing stands in the way that can be
-    seen in advance. */
-juce::String reasonTargetCannotBeWritten (const juce::File& target);
+    a folder, pipe or device in its place, or a file the user may not change, unless
+    `replaceProtected` (--force). Empty when nothing stands in the way that can be seen in
+    advance. */
+juce::String reasonTargetCannotBeWritten (const juce::File& target, bool replaceProtected);
 } // namespace KLV::Render

@@ -1,5 +1,6 @@
 #include "ProcessorSetup.h"
 
+#include "FileIdentity.h"
 #include "OrvelleProcessor.h"
 #include "PresetText.h"
 #include "StateBlob.h"
@@ -67,16 +68,16 @@ juce::Result findProgram (const juce::String& nameOrNumber, int& program, juce::
 
 juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
 {
-    const auto name = "'" + file.getFullPathName() + "'";
+    const auto name = quoted (file);
     if (! file.existsAsFile())
         return juce::Result::fail ("cannot read the state " + name + ": no such file");
     if (file.getSize() > largestStateFile || ! file.loadFileAsData (state))
         return juce::Result::fail ("cannot read the state " + name);
 
     OrvelleProcessor processor;
-    if (looksLikePresetText (state))
+    if (PresetText::looksLikePresetText (state))
     {
-        if (const auto applied = applyPresetText (state.toString(), processor); applied.failed())
+        if (const auto applied = PresetText::apply (state.toString(), processor); applied.failed())
             return juce::Result::fail (name + " is a saved preset, but " + applied.getErrorMessage());
         state.reset();
         processor.getStateInformation (state);

@@ -4,7 +4,21 @@
 
 namespace KLV::Render
 {
-Quantiser::Quantiser (int bits, bool ditherOn, int numChannels)
+namespace
+{
+    /** splitmix64's step: spreads any seed (also 0, or ones a bit apart) over all 64 bits, never
+        to the zero state xorshift cannot leave. */
+    juce::uint64 mix (juce::uint64 x) noexcept
+    {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        return x != 0 ? x : 0x9E3779B97F4A7C15ull;
+    }
+} // namespace
+
+Quantiser::Quantiser (int bits, bool ditherOn, int numChannels, juce::uint64 seed)
     : scale (std::ldexp (1.0, bits - 1)),
       lowest (-scale),
       highest (scale - 1.0),
@@ -12,7 +26,16 @@ Quantiser::Quantiser (int bits, bool ditherOn, int numChannels)
       dither (ditherOn)
 {
     for (int c = 0; c < numChannels; ++c)
-        generators.push_back (0x9E3779B97F4A7C15ull * (juce::uint64) (c + 1));
+        generators.push_back (mix (mix (seed) + (juce::uint64) c));
+}
+
+juce::uint64 Quantiser::seedFor (const juce::String& fileName) noexcept
+{
+    // FNV-1a over the name's UTF-8 bytes: the same on every machine.
+    juce::uint64 hash = 0xCBF29CE484222325ull;
+    for (auto* c = fileName.toRawUTF8(); *c != 0; ++c)
+        hash = (hash ^ (juce::uint8) *c) * 0x100000001B3ull;
+    return hash;
 }
 
 double Quantiser::nextUniform (int channel) noexcept

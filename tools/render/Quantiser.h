@@ -10,12 +10,16 @@ namespace KLV::Render
     libsndfile takes them. Full scale is 2^(bits-1) both ways, so a sample read from a file of
     that depth comes back as the same number; the positive end stops one step short of it.
     With dither, triangular noise of one step either way (two uniform draws) is added before
-    rounding, each channel from a generator of its own with a fixed seed, so a render comes
-    out the same every time. */
+    rounding, each channel from a generator of its own, seeded from the output's seed and the
+    channel: outputs and channels get noise independent of each other (summed stems add their
+    noise by power), and a render comes out the same every time. */
 class Quantiser
 {
 public:
-    Quantiser (int bits, bool dither, int numChannels);
+    Quantiser (int bits, bool dither, int numChannels, juce::uint64 seed);
+
+    /** A seed of an output's own, from its file name. */
+    static juce::uint64 seedFor (const juce::String& fileName) noexcept;
 
     juce::int32 quantise (double sample, int channel) noexcept;
 

@@ -3,10 +3,13 @@
 #include "InputFile.h"
 #include "BatchRunner.h"
 #include "CommitGroup.h"
+#include "FileIdentity.h"
 #include "Interruption.h"
 #include "ProgressBar.h"
+#include "SystemError.h"
 
-#include <filesystem>
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KLV::Render
@@ -24,44 +27,38 @@ namespace
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
     }
 
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
-
-    /** The same file, also when reached through another name (a link, "./", ".."). */
-    bool sameFile (const juce::File& a, const juce::File& b)
-    {
-        if (a == b)
-            return true;
-        std::error_code error;
-        return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
-    }
-
-    /** The output folder, made when it is missing. Made for this run, it is taken away again
-        when the run leaves nothing in it. */
+    /** The output folder, made when it is missing, with any of its parents that are missing
+        too. What was made for this run is taken away again when the run leaves nothing in it. */
     class OutputFolder
     {
     public:
         ~OutputFolder()
         {
-            if (made)
-                ::rmdir (folder.getFullPathName().toRawUTF8()); // only ever removes an empty folder
+            for (auto it = made.rbegin(); it != made.rend(); ++it)
+                ::rmdir (it->getFullPathName().toRawUTF8()); // only ever removes an empty folder
         }
 
-        std::optional<juce::String> make (const juce::File& wanted)
+        std::optional<juce::String> make (const juce::File& folder)
         {
-            folder = wanted;
             if (folder.isDirectory())
                 return std::nullopt;
             if (folder.exists())
                 return "the output folder " + quoted (folder) + " is a file";
-            if (const auto made_ = folder.createDirectory(); made_.failed())
-                return "cannot make the output folder " + quoted (folder) + ": " + made_.getErrorMessage();
-            made = true;
+
+            juce::Array<juce::File> missing;
+            for (auto f = folder; ! f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
+                missing.insert (0, f);
+            for (const auto& f : missing)
+            {
+                if (::mkdir (f.getFullPathName().toRawUTF8(), 0777) != 0)
+                    return "cannot make the output folder " + quoted (f) + ": " + systemErrorText();
+                made.push_back (f);
+            }
             return std::nullopt;
         }
 
     private:
-        juce::File folder;
-        bool made = false;
+        std::vector<juce::File> made; // outermost first
     };
 
     int jobsFor (const Options& options)
@@ -126,7 +123,8 @@ namespace
 
     /** No output may be an input, no two outputs the same file, and every output's folder
         must be there. */
-    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests, const juce::File& stateTarget)
+    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests, const juce::File& stateTarget,
+                                        bool replaceProtected)
     {
         juce::Array<juce::File> targets;
         if (stateTarget != juce::File())
@@ -144,7 +142,7 @@ namespace
             for (int u = 0; u < t; ++u)
                 if (sameFile (targets[t], targets[u]))
                     return Failure { exitUsage, "two outputs would both be written to " + quoted (targets[t]) };
-            if (const auto reason = reasonTargetCannotBeWritten (targets[t]); reason.isNotEmpty())
+            if (const auto reason = reasonTargetCannotBeWritten (targets[t], replaceProtected); reason.isNotEmpty())
                 return Failure { exitFileFailed, "cannot write " + quoted (targets[t]) + ": " + reason };
         }
         return std::nullopt;
@@ -164,7 +162,7 @@ namespace
             auto input = InputFile::open (r.input, error);
             if (input != nullptr)
                 chooseOutputFormat (r.output, input->getFormat(), input->getNumChannels(), (int) input->getSampleRate(),
-                                    r.encoding, note, error);
+                                    input->getLengthInSamples(), r.encoding, note, error);
             if (error.isNotEmpty() && refused == nullptr)
                 return Failure { exitFileFailed, error };
             if (error.isNotEmpty())
@@ -212,6 +210,14 @@ namespace
         return files;
     }
 
+    /** Whether everything printed on standard output reached it (a full disk, a closed pipe
+        fail it): a report that cannot be read must not pass for success. */
+    bool flushed (Console& console)
+    {
+        console.out.flush();
+        return ! console.out.fail();
+    }
+
     /** What the user should be warned of goes to the error stream, so that it is seen also
         with --quiet and never mixed into the results. */
     void printWarnings (const std::vector<RenderOutcome>& outcomes, Console& console)
@@ -243,6 +249,17 @@ namespace
             if (options.isBatch())
                 console.out << batchText (summaries, seconds, jobs);
         }
+    }
+
+    /** What an interruption threw away: renders that had finished are not put in place
+        either, so that a stopped run changes no file. */
+    juce::String interruptedText (const std::vector<RenderOutcome>& outcomes)
+    {
+        const auto finished = std::count_if (outcomes.begin(), outcomes.end(), [] (const auto& o) { return o.succeeded(); });
+        if (finished == 0)
+            return "interrupted; no file was written";
+        return "interrupted; no file was written (" + juce::String ((int) finished) + " of the " + juce::String ((int) outcomes.size())
+             + " renders had finished and " + (finished == 1 ? "was" : "were") + " discarded)";
     }
 
     int fail (Console& console, const Failure& failure)
@@ -314,7 +331,7 @@ namespace
         const auto stateTarget = options.saveState.isNotEmpty() ? fileFromArgument (options.saveState) : juce::File();
         if (auto failure = buildRequests (options, requests, outputFolder))
             return fail (console, *failure);
-        if (auto failure = checkTargets (requests, stateTarget))
+        if (auto failure = checkTargets (requests, stateTarget, options.force))
             return fail (console, *failure);
         if (auto failure = checkInputs (requests, totalSamples, options.keepGoing ? &refused : nullptr))
             return fail (console, *failure);
@@ -332,7 +349,7 @@ namespace
         progress.finish();
 
         if (const int signalNumber = interruptionSignal(); signalNumber != 0)
-            return fail (console, { exitInterrupted + signalNumber, "interrupted; no file was written" });
+            return fail (console, { exitInterrupted + signalNumber, interruptedText (outcomes) });
 
         const int status = options.keepGoing ? commitEach (outcomes, stateFile, refused, console)
                                              : commitAll (outcomes, stateFile, requests.size() > 1, console);
@@ -341,6 +358,9 @@ namespace
 
         printWarnings (outcomes, console);
         printResults (options, outcomes, (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, console);
+        if (! flushed (console))
+            return fail (console, { exitFileFailed, "the results could not be written to standard output (" + systemErrorText()
+                                                        + "); the files are in place" });
         return status;
     }
 } // namespace
@@ -350,10 +370,10 @@ int runRenderCommand (const juce::StringArray& arguments, Console& console)
     const auto parsed = parseOptions (arguments);
     if (parsed.error.isNotEmpty())
         return fail (console, { exitUsage, parsed.error });
-    if (parsed.options.help)
+    if (parsed.options.help || parsed.options.version)
     {
-        console.out << usageText();
-        return exitDone;
+        console.out << (parsed.options.help ? usageText() : versionText());
+        return flushed (console) ? exitDone : (int) exitFileFailed;
     }
     return run (parsed.options, console);
 }

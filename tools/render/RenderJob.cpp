@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "Decibels.h"
+#include "FileIdentity.h"
 #include "FinishedMetadata.h"
 #include "GainReductionCsv.h"
 #include "InputFile.h"
@@ -12,8 +14,6 @@ namespace KLV::Render
 {
 namespace
 {
-    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
-
     juce::String settingsText (const RenderRequest& request, BaseProcessor& processor)
     {
         auto text = describeControls (processor);
@@ -25,14 +25,18 @@ namespace
     }
 
     /** Whole-number samples stop at full scale; a processor output beyond it is clipped in
-        the file, which the user should know. */
+        the file, which the user should know. A lossy file keeps it, but a player that stops
+        at full scale does not. */
     juce::String clippingNote (const RenderTrace& trace, SoundFileFormat format)
     {
         const float peak = trace.output.getPeak();
         if (format.isFloatingPoint() || peak <= 1.0f)
             return {};
-        return "the output peaks at +" + juce::String (toDecibels (peak), 2) + " dBFS, above full scale; the "
-             + format.describeEncoding() + " file clips there (--float keeps it)";
+        const auto above = "the output peaks at +" + juce::String (toDecibels (peak), 2) + " dBFS, above full scale; ";
+        if (format.isLossy())
+            return above + "the " + format.describeContainer() + " file keeps it, but players that stop at full scale clip it";
+        return above + "the " + format.describeEncoding() + " file clips there"
+             + (format.containerHoldsFloatingPoint() ? " (--float keeps it)" : " (--float keeps it in a .wav, .caf or .w64 file)");
     }
 
     /** The depth the summary gives: whole-number or floating-point bits, 0 for encodings
@@ -48,7 +52,7 @@ namespace
     juce::String codingLine (SoundFileFormat format, const InputFile& input, const RenderRequest& request,
                              const juce::String& settings)
     {
-        const bool dithered = request.encoding.dither && format.wholeNumberBits() > 0 && format.wholeNumberBits() <= 16;
+        const bool dithered = isDithered (format, request.encoding);
         return "A=PCM,F=" + juce::String ((int) input.getSampleRate()) + ",W=" + juce::String (bitsOf (format))
              + ",M=" + (input.getNumChannels() == 1 ? "mono" : "stereo") + ",T=Orvelle orvelle-render; "
              + settings + (dithered ? "; TPDF dither" : "");
@@ -78,21 +82,38 @@ namespace
         return true;
     }
 
-    void writeReports (const RenderRequest& request, const RenderTrace& trace, RenderOutcome& outcome)
+    void writePlot (const RenderRequest& request, const RenderTrace& trace, RenderOutcome& outcome)
     {
-        if (request.gainReductionCsv != juce::File())
-        {
-            const auto csv = gainReductionCsv (trace).toStdString();
-            if (! writeReport (outcome, request.gainReductionCsv, csv.data(), csv.size()))
-                return;
-        }
-        if (request.plot != juce::File())
-        {
-            const auto title = request.input.getFileName() + " through Orvelle  ->  " + request.output.getFileName();
-            const auto png = encodePng (drawRenderPlot (trace, title, outcome.summary.settings));
-            writeReport (outcome, request.plot, png.getData(), png.getSize());
-        }
+        if (request.plot == juce::File())
+            return;
+        const auto title = request.input.getFileName() + " through Orvelle  ->  " + request.output.getFileName();
+        const auto png = encodePng (drawRenderPlot (trace, title, outcome.summary.settings));
+        writeReport (outcome, request.plot, png.getData(), png.getSize());
     }
+
+    /** The --gr-csv report, when asked for, started before the render so that its rows are
+        written as they come. */
+    struct CsvReport
+    {
+        std::unique_ptr<PendingFile> file;
+        std::unique_ptr<GainReductionCsv> rows;
+
+        juce::Result start (const juce::File& target)
+        {
+            if (target == juce::File())
+                return juce::Result::ok();
+            file = std::make_unique<PendingFile> (target);
+            rows = std::make_unique<GainReductionCsv> (*file);
+            return rows->getOpenResult();
+        }
+
+        ReadingSink sink()
+        {
+            if (rows == nullptr)
+                return {};
+            return [this] (const GainReductionReading& r) { rows->add (r); };
+        }
+    };
 } // namespace
 
 RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>& samplesDone)
@@ -110,7 +131,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     juce::String formatNote;
     const int numChannels = input->getNumChannels();
     const auto format = chooseOutputFormat (request.output, input->getFormat(), numChannels, (int) input->getSampleRate(),
-                                            request.encoding, formatNote, outcome.error);
+                                            input->getLengthInSamples(), request.encoding, formatNote, outcome.error);
     if (format.format == 0)
         return outcome;
 
@@ -128,8 +149,10 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
 
     auto audio = std::make_unique<PendingFile> (request.output);
     juce::String reason;
-    auto output = OutputFile::create (audio->getTemporary(), format, numChannels, (int) input->getSampleRate(),
-                                      request.encoding, reason);
+    auto encoding = request.encoding;
+    // By the name without its extension: the same render in another format gets the same noise.
+    encoding.ditherSeed = Quantiser::seedFor (request.output.getFileNameWithoutExtension());
+    auto output = OutputFile::create (audio->getTemporary(), format, numChannels, (int) input->getSampleRate(), encoding, reason);
     if (output == nullptr)
     {
         outcome.error = "cannot write " + quoted (request.output) + ": " + reason;
@@ -138,8 +161,15 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     const auto settings = settingsText (request, processor);
     const auto dropped = output->setMetadata (input->getMetadata(), codingLine (format, *input, request, settings));
 
+    CsvReport csv;
+    if (const auto started = csv.start (request.gainReductionCsv); started.failed())
+    {
+        outcome.error = "cannot write " + quoted (request.gainReductionCsv) + ": " + started.getErrorMessage();
+        return outcome;
+    }
+
     RenderTrace trace;
-    if (const auto rendered = runRender (processor, *input, *output, processing, trace, samplesDone); rendered.failed())
+    if (const auto rendered = runRender (processor, *input, *output, processing, trace, samplesDone, csv.sink()); rendered.failed())
     {
         outcome.error = output->getWriteError().isNotEmpty()
                           ? "cannot write " + quoted (request.output) + ": " + output->getWriteError()
@@ -160,14 +190,25 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     }
 
     outcome.files.push_back (std::move (audio));
+    if (csv.rows != nullptr)
+    {
+        if (const auto finished = csv.rows->finish(); finished.failed())
+        {
+            outcome.error = "cannot write " + quoted (request.gainReductionCsv) + ": " + finished.getErrorMessage();
+            return outcome;
+        }
+        outcome.files.push_back (std::move (csv.file));
+    }
     summary.settings = settings;
     juce::StringArray notes { input->getLengthNote(), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
     notes.addArray (metadataNotes);
+    // A lossy file's length is the decoder's estimate, which the decoded samples often miss by
+    // a frame or so; only a header that states a length can be cut short.
     if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
-        && input->isLengthKnown())
+        && input->isLengthKnown() && ! input->getFormat().isLossy())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
                    + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");
     notes.removeEmptyStrings();
@@ -178,7 +219,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     summary.bitsPerSample = bitsOf (format);
     summariseTrace (trace, summary);
 
-    writeReports (request, trace, outcome);
+    writePlot (request, trace, outcome);
     summary.seconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
     return outcome;
 }

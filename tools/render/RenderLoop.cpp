@@ -61,8 +61,8 @@ namespace
     };
 } // namespace
 
-juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& output,
-                        const ProcessingSettings& settings, RenderTrace& trace, std::atomic<juce::int64>& samplesDone)
+juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& output, const ProcessingSettings& settings,
+                        RenderTrace& trace, std::atomic<juce::int64>& samplesDone, const ReadingSink& onReading)
 {
     const int numChannels = input.getNumChannels();
     juce::int64 inputLength = input.getLengthInSamples(); // shorter if the file ends early
@@ -75,9 +75,7 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
     trace.output.reset (inputLength);
     trace.inputLoudness.reset (numChannels, input.getSampleRate());
     trace.outputLoudness.reset (numChannels, input.getSampleRate());
-    trace.readings.clear();
-    // Room for an hour's readings at first; a longer file's grow as they come.
-    trace.readings.reserve ((size_t) juce::jmin ((inputLength + delay) / settings.blockSize + 1, (juce::int64) 1 << 20));
+    trace.gainReduction.clear();
 
     LoudnessFeed loudness (trace.inputLoudness, trace.outputLoudness, numChannels, input.getSampleRate(),
                            settings.loudnessOnOwnThread);
@@ -119,7 +117,9 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
         blocks.process (count);
 
         reading.hostReading = meter != nullptr ? meter->getValue() : 0.0f;
-        trace.readings.push_back (reading);
+        trace.gainReduction.add (reading);
+        if (onReading)
+            onReading (reading);
 
         const int skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, delay - position);
         if (count > skipped)

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -134,7 +136,7 @@ namespace
             return true;
         }
 
-        bool quality (const juce::String& name, const juce::String& text, double& target)
+        bool quality (const juce::String& name, const juce::String& text, std::optional<double>& target)
         {
             const auto value = parseNumber (text);
             if (! value || *value < 0.0 || *value > 10.0)
@@ -196,7 +198,9 @@ namespace
             else if (name == "--quiet") o.quiet = true;
             else if (name == "--json") o.json = true;
             else if (name == "--keep-going") o.keepGoing = true;
+            else if (name == "--force") o.force = true;
             else if (name == "--help" || name == "-h") o.help = true;
+            else if (name == "--version") o.version = true;
             else return false;
             return true;
         }
@@ -234,9 +238,13 @@ namespace
                 {
                     fail (argument + " takes no value");
                 }
+                else if (options().help || options().version)
+                {
+                    return; // they answer at once, as the arguments are read in order
+                }
             }
 
-            if (result.error.isEmpty() && ! options().help)
+            if (result.error.isEmpty())
                 checkCombinations();
         }
 
@@ -279,10 +287,17 @@ ParsedOptions parseOptions (const juce::StringArray& arguments)
     return parser.result;
 }
 
+juce::String versionText()
+{
+    return "orvelle-render " + juce::String (JucePlugin_VersionString) + " (Orvelle " + JucePlugin_VersionString + ", "
+         + sf_version_string() + ")\n";
+}
+
 juce::String usageText()
 {
     return R"(usage: orvelle-render IN OUT [options]
        orvelle-render --out-dir DIR IN... [options]
+       orvelle-render --help | --version
 
 Runs audio files through the Orvelle leveling amplifier, offline, as a host would: every
 control is set before the processor is prepared, so the render is at its settings from
@@ -319,9 +334,13 @@ Output:
   --encoding E            OUT's samples: 8, 16, 24, 32 (whole numbers), float, double,
                           ulaw or alaw, where OUT's format has them (default: IN's)
   --float                 the same as --encoding float
-  --quality 0..10         for .ogg, .opus and .mp3: smaller files to better sound (default 8)
-  --dither tpdf|none      dither whole-number outputs of 16 bits or fewer (default tpdf);
-                          with none, POWER off gives IN back unchanged
+  --quality 0..10         for .ogg, .opus and .mp3, one bit rate in each: 64, 80, 96,
+                          112, 128, 160, 192, 224, 256, 288, 320 kbit/s for stereo,
+                          half for mono (default 8: 256 kbit/s)
+  --dither tpdf|none      dither whole-number outputs of 16 bits or fewer (default tpdf),
+                          each output and channel with noise of its own; with none,
+                          POWER off gives IN back unchanged
+  --force                 replace outputs that are write-protected
 
 Reports (results on standard output; warnings on standard error, also with --quiet):
   --gr-csv FILE           one row per processed block: time_s (seconds), host_gr_reading
@@ -336,12 +355,17 @@ Many files:
   --jobs N                files rendered at once (default: one per core)
   --keep-going            render every file that can be, report each failure
 
+  --help                  this text
+  --version               the program's version
+  (the first of --help, --version or a mistake in the arguments is answered)
+
 The summary gives peak and RMS (dBFS), integrated loudness (LUFS), loudness range (LU)
 and true peak (dBTP) of input and output, and the gain reduction (dB).
 
 Exit status: 0 done; 1 a file could not be read or written (nothing is changed, or the
 message names what was; with --keep-going the files that rendered are in place);
-2 the command line was not understood; 128 + N stopped by signal N.
+2 the command line was not understood. Stopped by a signal (Ctrl-C), it cleans up and
+ends by that signal (a shell reports 128 + N); a second Ctrl-C ends it at once.
 )";
 }
 } // namespace KLV::Render

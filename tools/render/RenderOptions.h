@@ -49,8 +49,10 @@ struct Options
     bool json = false;
     int jobs = 0; // 0: one per core
     bool keepGoing = false;
+    bool force = false; // replace outputs the user may not write
     juce::String saveState; // where to write the state the render used; empty: nowhere
     bool help = false;
+    bool version = false;
 
     bool isBatch() const { return outputFolder.isNotEmpty(); }
 };
@@ -67,4 +69,7 @@ ParsedOptions parseOptions (const juce::StringArray& arguments);
 
 /** The text of --help. */
 juce::String usageText();
+
+/** The text of --version: this program's and the audio library's. */
+juce::String versionText();
 } // namespace KLV::Render

@@ -1,5 +1,7 @@
 #include "RenderPlot.h"
 
+#include "Decibels.h"
+
 #if ORVELLE_RENDER_EMBEDDED_FONT
     #include "CommonBinaryData.h"
 #endif
@@ -189,14 +191,15 @@ namespace
 
     void drawReduction (juce::Graphics& g, const RenderTrace& trace, const Panel& panel)
     {
-        if (trace.readings.empty())
+        const auto& points = trace.gainReduction.getPoints();
+        if (points.empty())
             return;
 
         juce::Path line, area;
         area.startNewSubPath (panel.x (0.0), panel.y (0.0));
-        for (size_t i = 0; i < trace.readings.size(); ++i)
+        for (size_t i = 0; i < points.size(); ++i)
         {
-            const auto& r = trace.readings[i];
+            const auto& r = points[i];
             const auto p = juce::Point<float> (panel.x (r.timeSeconds), panel.y (gainReductionDecibels (r.hostReading)));
             if (i == 0)
                 line.startNewSubPath (p);

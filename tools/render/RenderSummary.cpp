@@ -1,5 +1,7 @@
 #include "RenderSummary.h"
 
+#include "Decibels.h"
+
 #include <cmath>
 
 namespace KLV::Render

@@ -24,5 +24,14 @@ int main (int argc, char* argv[])
 
     KLV::Render::interruptOnSignals();
     KLV::Render::Console console { std::cout, std::cerr, isatty (STDERR_FILENO) != 0 };
-    return KLV::Render::runRenderCommand (line.arguments, console);
+    const int status = KLV::Render::runRenderCommand (line.arguments, console);
+
+    // Everything is cleaned up; a shell must still see the signal that stopped the run.
+    if (const int signalNumber = KLV::Render::interruptionSignal(); signalNumber != 0)
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        KLV::Render::endBySignal (signalNumber);
+    }
+    return status;
 }

@@ -1,13 +1,15 @@
 #include "PresetText.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
-namespace KLV::Render
+namespace KLV::PresetText
 {
 namespace
 {
     const juce::String header { "Preset for " };
+    const juce::String lineEnd { "\r\n" };
 
     int parameterIndex (BaseProcessor& processor, const juce::String& id)
     {
@@ -59,13 +61,28 @@ namespace
     }
 } // namespace
 
+juce::String headerLines (const juce::String& productName)
+{
+    return header + productName + lineEnd + lineEnd;
+}
+
+juce::String knobLine (const juce::String& parameterId, double value)
+{
+    return parameterId + ": " + juce::String (value) + lineEnd;
+}
+
+juce::String positionLine (const juce::String& parameterId, int position, const juce::String& positionName)
+{
+    return parameterId + ": " + juce::String (position) + " " + positionName + lineEnd;
+}
+
 bool looksLikePresetText (const juce::MemoryBlock& data)
 {
     return data.getSize() >= (size_t) header.length()
         && std::memcmp (data.getData(), header.toRawUTF8(), (size_t) header.length()) == 0;
 }
 
-juce::Result applyPresetText (const juce::String& text, BaseProcessor& processor)
+juce::Result apply (const juce::String& text, BaseProcessor& processor)
 {
     auto lines = juce::StringArray::fromLines (text);
     if (lines.isEmpty() || lines[0].trim() != header + processor.getName())
@@ -92,4 +109,4 @@ juce::Result applyPresetText (const juce::String& text, BaseProcessor& processor
     }
     return juce::Result::ok();
 }
-} // namespace KLV::Render
+} // namespace KLV::PresetText

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace KLV::Render
+{
+/** Decibels relative to full scale; minus infinity for silence. */
+inline double toDecibels (double level)
+{
+    return level > 0.0 ? 20.0 * std::log10 (level) : -std::numeric_limits<double>::infinity();
+}
+} // namespace KLV::Render

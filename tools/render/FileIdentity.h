@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace KLV::Render
+{
+/** Where a name really leads, found as the system finds it: one part of the path at a time,
+    each link read and its target taken from the folder the link really sits in (so "..", in
+    the target or after a linked folder, means that folder's parent). The last parts need not
+    exist yet; a chain longer than the system follows is left where it stopped. */
+juce::File followLinks (const juce::File& file);
+
+/** The same file, also when reached through another name (a link, "./", "..", a second
+    hard link), whether or not it exists yet. */
+bool sameFile (const juce::File& a, const juce::File& b);
+
+/** A path as messages show it: "'/path/to/file'". */
+juce::String quoted (const juce::File& file);
+} // namespace KLV::Render
