@@ -5,8 +5,9 @@
 
 namespace KLV
 {
-About::About()
+About::About (FocusHome& focusHome)
     : juce::Component ("About"),
+      focus (focusHome),
       versionText (ProductInfo::versionLine())
 {
     setOpaque (true);
@@ -57,11 +58,12 @@ bool About::keyPressed (const juce::KeyPress& key)
     }
     // Tab would take the focus to a control beneath; any other key goes on to the host (no
     // control is on its way there), so its shortcuts keep working while the card is open.
-    return key.isKeyCode (juce::KeyPress::tabKey);
+    return key.isKeyCode (juce::KeyPress::tabKey) && ! ControlKeys::isHostShortcut (key);
 }
 
 void About::open()
 {
+    focus.coverWith (this);
     // Screen readers and the keyboard reach the card only while it can be seen.
     setAccessible (true);
     setWantsKeyboardFocus (true);
@@ -75,8 +77,9 @@ void About::close()
     setWantsKeyboardFocus (false);
     toBack();
 
-    if (auto* parent = getParentComponent(); hadFocus && parent != nullptr)
-        parent->grabKeyboardFocus();
+    focus.coverWith (nullptr);
+    if (hadFocus)
+        focus.giveBack();
 }
 
 bool About::isOpen() const

@@ -8,7 +8,7 @@ namespace KLV
 {
 /** Watches the hand on the panel's controls: a moment's rest on a control, a press, a drag or
     a turn of the wheel shows its value; leaving it or letting go hides the value soon after.
-    A press also puts away the keyboard's focus mark. The right button shows nothing. */
+    The right button shows nothing. */
 class BaseEditor::HandWatcher final : public juce::MouseListener
 {
 public:
@@ -35,7 +35,6 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        editor.focusMark.setVisible (false);
         hoverDelay.stopTimer();
         showFor (e);
     }
@@ -117,12 +116,13 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     };
     // The bottom bar comes after the panel's controls in the focus order.
     settingsButton.setExplicitFocusOrder (lastFocusOrder + 2);
-    settingsButton.addKeyListener (&controlKeys);
+    focus.addKeyTaker (settingsButton, &settingsButton);
     addAndMakeVisible (settingsButton);
 
     presetManager.setExplicitFocusOrder (lastFocusOrder + 1);
     presetManager.getList().setExplicitFocusOrder (lastFocusOrder + 1);
-    presetManager.getList().addKeyListener (&controlKeys);
+    // The list answers its own keys (the arrows pick, Return opens it).
+    focus.addKeyTaker (presetManager.getList(), nullptr);
     addAndMakeVisible (presetManager);
 
     aboutButton.setBounds (115, 105, 75, 75);
@@ -136,8 +136,8 @@ BaseEditor::BaseEditor (BaseProcessor& p)
 
     // Both stay hidden until the hand or the keyboard is on a control.
     addChildComponent (readout);
-    addChildComponent (focusMark);
-    controlKeys.onKeyboardUse = [this] (juce::Component& control) { showFocusMark (control); };
+    addChildComponent (focus.getMark());
+    focus.onKeyboardUse = [this] (juce::Component& holder) { showReadoutForKeys (holder); };
     addMouseListener (handWatcher.get(), true);
 
     onSettingsMenuRequested = [this] { menu.show(); };
@@ -194,31 +194,21 @@ void BaseEditor::mouseUp (const juce::MouseEvent& e)
 
 bool BaseEditor::keyPressed (const juce::KeyPress& key)
 {
-    // The panel itself has the focus (nothing on it was clicked or tabbed to yet).
-    if (key.isKeyCode (juce::KeyPress::tabKey))
-    {
-        controlKeys.moveFocus (nullptr, ! key.getModifiers().isShiftDown());
-        return true;
-    }
-    return false;
+    // The panel itself has the focus: the keys are the host's until Tab hands them over.
+    return focus.answerPanelKey (key);
 }
 
 void BaseEditor::showAbout()
 {
     readout.hideNow();
-    focusMark.setVisible (false);
     about.open();
 }
 
-void BaseEditor::showFocusMark (juce::Component& focused)
+void BaseEditor::showReadoutForKeys (juce::Component& holder)
 {
-    if (about.isOpen())
-        return;
-
-    focusMark.surround (focused);
-    if (isRegisteredControl (&focused))
+    if (isRegisteredControl (&holder))
     {
-        showReadoutFor (focused);
+        showReadoutFor (holder);
         readout.hideSoon();
     }
 }
@@ -273,7 +263,7 @@ void BaseEditor::showReadoutFor (const juce::Component& control)
 }
 
 //==============================================================================
-juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, int parameterIndex)
+juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, AnswersKeys& keys, int parameterIndex)
 {
     const auto& id = processor.getParameterId (parameterIndex);
     auto* parameter = processor.parameterState.getParameter (id);
@@ -282,9 +272,8 @@ juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, int pa
     addAndMakeVisible (control);
     control.setComponentID (id);
     // Tab reaches the controls from left to right across the panel.
-    control.setWantsKeyboardFocus (true);
     control.setExplicitFocusOrder (1 + control.getX());
-    control.addKeyListener (&controlKeys);
+    focus.addKeyTaker (control, &keys);
     // Screen readers hear the parameter's name unless the product gave a better one.
     if (control.getTitle().isEmpty())
         control.setTitle (parameter->getName (64));
@@ -294,14 +283,14 @@ juce::RangedAudioParameter& BaseEditor::bindTo (juce::Component& control, int pa
 void BaseEditor::addKnob (Knob* knob, int parameterIndex)
 {
     knobs.add (knob);
-    bindTo (*knob, parameterIndex);
+    bindTo (*knob, *knob, parameterIndex);
     knobAttachments.add (new SliderAttachment (processor.parameterState, knob->getComponentID(), *knob));
 }
 
 void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
 {
     toggles.add (toggle);
-    auto& parameter = bindTo (*toggle, parameterIndex);
+    auto& parameter = bindTo (*toggle, *toggle, parameterIndex);
     toggleAttachments.add (new ButtonAttachment (processor.parameterState, toggle->getComponentID(), *toggle));
     toggle->stateText = [&parameter] { return parameter.getCurrentValueAsText(); };
 }
@@ -309,7 +298,7 @@ void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
 void BaseEditor::addThreeWaySwitch (ThreeWaySwitch* threeWaySwitch, int parameterIndex)
 {
     threeWaySwitches.add (threeWaySwitch);
-    bindTo (*threeWaySwitch, parameterIndex);
+    bindTo (*threeWaySwitch, *threeWaySwitch, parameterIndex);
     switchAttachments.add (new SliderAttachment (processor.parameterState, threeWaySwitch->getComponentID(), *threeWaySwitch));
 }
 

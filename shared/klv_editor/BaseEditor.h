@@ -2,8 +2,7 @@
 
 #include "About.h"
 #include "ClipLamp.h"
-#include "ControlKeys.h"
-#include "FocusMark.h"
+#include "FocusHome.h"
 #include "ImageButton.h"
 #include "Knob.h"
 #include "Menu.h"
@@ -28,9 +27,9 @@ class BaseProcessor;
 /** The maker's editor shell: a fixed-size window with the product's panel image above a black
     bottom bar holding the maker's banner and a settings button; a registry that binds image
     controls to parameters by parameter index and meters to the engine's meter values; the
-    refresh timer that feeds the meters and clip lamps; the program list; the value readout and
-    the keyboard's focus mark; and the About card. The product derives from it and only
-    registers its controls. The shell never scales itself: the interface size is the
+    refresh timer that feeds the meters and clip lamps; the program list; the value readout;
+    the keyboard's focus, in a home of its own; and the About card. The product derives from it
+    and only registers its controls. The shell never scales itself: the interface size is the
     framework's desktop-wide scale factor. */
 class BaseEditor : public juce::AudioProcessorEditor, public MenuOwner, private juce::Timer
 {
@@ -91,8 +90,8 @@ public:
     About& getAbout() noexcept { return about; }
     PresetManager& getPresetManager() noexcept { return presetManager; }
     ValueReadout& getReadout() noexcept { return readout; }
-    FocusMark& getFocusMark() noexcept { return focusMark; }
-    ControlKeys& getControlKeys() noexcept { return controlKeys; }
+    FocusHome& getFocus() noexcept { return focus; }
+    FocusMark& getFocusMark() noexcept { return focus.getMark(); }
 
     const juce::OwnedArray<Knob>& getKnobs() const noexcept { return knobs; }
     const juce::OwnedArray<Toggle>& getToggles() const noexcept { return toggles; }
@@ -118,25 +117,25 @@ protected:
     int baseWidth = 0;
     int baseHeight = 0;
 
+    // Before everything it hands the keys to, so it outlives them.
+    FocusHome focus { *this };
     juce::ImageComponent background { {} };
     ImageButton settingsButton;
     TransparentButton aboutButton { "TransparentButton" };
     ImageButton bannerButton;
-    About about;
+    About about { focus };
     // The user's preferences and the settings popup; the product editor reads the settings
     // file through it once its controls are registered.
     Menu menu { *this };
     // The factory programs, in the bottom bar.
     PresetManager presetManager { processor };
     ValueReadout readout;
-    FocusMark focusMark;
-    ControlKeys controlKeys { *this };
 
 private:
     void timerCallback() override;
-    juce::RangedAudioParameter& bindTo (juce::Component& control, int parameterIndex);
+    juce::RangedAudioParameter& bindTo (juce::Component& control, AnswersKeys& keys, int parameterIndex);
     bool isRegisteredControl (const juce::Component* component) const;
-    void showFocusMark (juce::Component& focused);
+    void showReadoutForKeys (juce::Component& holder);
 
     class HandWatcher;
     std::unique_ptr<HandWatcher> handWatcher;

@@ -2,39 +2,40 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace KLV
 {
-/** What the keys do to the panel's controls. Tab and Shift-Tab move the focus through the
-    panel's controls in their focus order, round and round. A focused knob answers the arrows
-    (a step of 1 % of its range, 0.2 % with Shift), Page Up and Page Down (10 %), Home and End;
-    a focused lever or lamp flips on Space or Return; the multi-position lever moves one
-    position with the arrows and steps round on Space or Return. Each change goes through the
-    control's attachment as one complete edit. */
-class ControlKeys : public juce::KeyListener
+/** A panel control's own keys. The panel's focus hands a control the keys it answers only
+    after the user moved the keyboard focus to it, and never a key with Ctrl, Alt or Meta held:
+    those, and every key the control does not use, go on to the host. */
+class AnswersKeys
 {
 public:
-    static constexpr double normalStep = 0.01;
-    static constexpr double fineStep = normalStep / 5.0;
-    static constexpr double coarseStep = 0.1;
+    virtual ~AnswersKeys() = default;
 
-    /** `panel` is the focus container whose controls Tab walks through. */
-    explicit ControlKeys (juce::Component& panel);
-    ~ControlKeys() override;
-
-    bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
-
-    /** Moves the focus to the next (or previous) control after `from`, or the first (last)
-        when `from` is not one of them. */
-    void moveFocus (juce::Component* from, bool forwards);
-
-    /** Called with a control after a key moved the focus to it or changed it. */
-    std::function<void (juce::Component&)> onKeyboardUse;
-
-private:
-    juce::Component& panel;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlKeys)
+    /** Acts on the key and says whether it was used. A change is one complete edit. */
+    virtual bool answerKey (const juce::KeyPress&) = 0;
 };
+
+/** The words of the keyboard the panel's controls share. */
+namespace ControlKeys
+{
+    /** A knob's steps, as parts of its range: an arrow, an arrow with Shift, Page Up or Down. */
+    constexpr double normalStep = 0.01;
+    constexpr double fineStep = normalStep / 5.0;
+    constexpr double coarseStep = 0.1;
+
+    /** Keys with Ctrl, Alt or Meta (Command) held are the host's shortcuts. */
+    bool isHostShortcut (const juce::KeyPress&);
+
+    /** Return, which flips a lever or a lamp and steps a multi-position lever. Space is never
+        the panel's: in a host it starts and stops the transport. */
+    bool isPressKey (const juce::KeyPress&);
+
+    /** +1 for Up and Right, −1 for Down and Left, 0 for any other key. */
+    int arrowDirection (const juce::KeyPress&);
+
+    /** Sets the slider's value inside its drag notifications, as a mouse drag does, so its
+        attachment makes the change one complete edit. */
+    void setAsOneEdit (juce::Slider&, double value);
+} // namespace ControlKeys
 } // namespace KLV

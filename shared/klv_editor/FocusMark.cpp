@@ -18,7 +18,9 @@ FocusMark::~FocusMark() = default;
 
 void FocusMark::surround (const juce::Component& control)
 {
-    setBounds (control.getBounds().expanded (margin));
+    const auto* parent = getParentComponent();
+    const auto area = parent != nullptr ? parent->getLocalArea (&control, control.getLocalBounds()) : control.getBounds();
+    setBounds (area.expanded (margin));
     setVisible (true);
     toFront (false);
 }

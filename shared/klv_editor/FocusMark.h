@@ -4,15 +4,15 @@
 
 namespace KLV
 {
-/** The outline round the control that has the keyboard focus. It shows only once the
-    keyboard is used and goes with the next mouse press; it takes no mouse events. */
+/** The outline round the control that holds the keyboard: it shows while the keys are the
+    panel's and nowhere else. It takes no mouse events. */
 class FocusMark : public juce::Component
 {
 public:
     FocusMark();
     ~FocusMark() override;
 
-    /** Surrounds the control (in the parent's coordinates) and shows. */
+    /** Surrounds the control, wherever it sits inside the mark's parent, and shows. */
     void surround (const juce::Component& control);
 
     void paint (juce::Graphics&) override;

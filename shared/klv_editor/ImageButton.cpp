@@ -21,6 +21,14 @@ void ImageButton::setImage (const juce::Image& image, int numFrames)
     repaint();
 }
 
+bool ImageButton::answerKey (const juce::KeyPress& key)
+{
+    if (! ControlKeys::isPressKey (key))
+        return false;
+    triggerClick();
+    return true;
+}
+
 void ImageButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
     filmstrip.draw (g, 0, getFrameIndex (shouldDrawButtonAsDown), getLocalBounds().toFloat());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlKeys.h"
 #include "Filmstrip.h"
 #include "LeftButtonOnly.h"
 
@@ -9,7 +10,7 @@ namespace KLV
 {
 /** A push button drawn from an image of stacked frames: `upFrame` normally, `downFrame` while
     held down. Hovering changes nothing. The click action is the framework's `onClick`. */
-class ImageButton : public LeftButtonOnly<juce::Button>
+class ImageButton : public LeftButtonOnly<juce::Button>, public AnswersKeys
 {
 public:
     ImageButton();
@@ -21,6 +22,12 @@ public:
 
     /** The frame drawn in the given pressed state. */
     int getFrameIndex (bool down) const noexcept { return down ? downFrame : upFrame; }
+
+    /** Return clicks it. */
+    bool answerKey (const juce::KeyPress&) override;
+    /** The framework's own Return (with any keys held) is not the button's: its keys come
+        through `answerKey`. */
+    bool keyPressed (const juce::KeyPress&) override { return false; }
 
     int upFrame = 0;
     int downFrame = 1;

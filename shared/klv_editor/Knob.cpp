@@ -91,6 +91,29 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     LeftButtonOnly::mouseUp (e);
 }
 
+bool Knob::answerKey (const juce::KeyPress& key)
+{
+    const double now = valueToProportionOfLength (getValue());
+    const double step = key.getModifiers().isShiftDown() ? ControlKeys::fineStep : ControlKeys::normalStep;
+
+    double next = 0.0;
+    if (const int direction = ControlKeys::arrowDirection (key); direction != 0)
+        next = now + direction * step;
+    else if (key.isKeyCode (juce::KeyPress::pageUpKey))
+        next = now + ControlKeys::coarseStep;
+    else if (key.isKeyCode (juce::KeyPress::pageDownKey))
+        next = now - ControlKeys::coarseStep;
+    else if (key.isKeyCode (juce::KeyPress::homeKey))
+        next = 0.0;
+    else if (key.isKeyCode (juce::KeyPress::endKey))
+        next = 1.0;
+    else
+        return false;
+
+    ControlKeys::setAsOneEdit (*this, proportionOfLengthToValue (juce::jlimit (0.0, 1.0, next)));
+    return true;
+}
+
 double Knob::snapValue (double attemptedValue, DragMode)
 {
     if (snapEnabled == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlKeys.h"
 #include "Filmstrip.h"
 #include "LeftButtonOnly.h"
 
@@ -12,7 +13,7 @@ namespace KLV
 /** A rotary control drawn from a filmstrip of photographed knob positions. It is a framework
     slider, so the attachment the editor binds it with brings the parameter's range, value,
     default and text, and its drags become change gestures. */
-class Knob : public LeftButtonOnly<juce::Slider>
+class Knob : public LeftButtonOnly<juce::Slider>, public AnswersKeys
 {
 public:
     /** The image is looked up by resource name in the product's resources; the knob takes the
@@ -30,6 +31,12 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     double snapValue (double attemptedValue, DragMode) override;
+
+    /** The arrows turn the knob a step of 1 % of its range (0.2 % with Shift), Page Up and
+        Page Down 10 %, Home and End to either end. */
+    bool answerKey (const juce::KeyPress&) override;
+    /** The framework's own arrow keys are not the knob's: its keys come through `answerKey`. */
+    bool keyPressed (const juce::KeyPress&) override { return false; }
 
     /** The frame that the current value shows. */
     int getFrameIndex() const noexcept;

@@ -29,4 +29,25 @@ void ThreeWaySwitch::paint (juce::Graphics& g)
 {
     filmstrip.draw (g, 0, getFrameIndex(), getLocalBounds().toFloat());
 }
+
+bool ThreeWaySwitch::answerKey (const juce::KeyPress& key)
+{
+    const double step = getInterval() > 0.0 ? getInterval() : (getMaximum() - getMinimum()) / (numPositions - 1);
+    const double now = getValue();
+    double next = now;
+
+    if (const int direction = ControlKeys::arrowDirection (key); direction != 0)
+        next = now + direction * step;
+    else if (key.isKeyCode (juce::KeyPress::pageUpKey) || key.isKeyCode (juce::KeyPress::endKey))
+        next = getMaximum();
+    else if (key.isKeyCode (juce::KeyPress::pageDownKey) || key.isKeyCode (juce::KeyPress::homeKey))
+        next = getMinimum();
+    else if (ControlKeys::isPressKey (key))
+        next = now + step > getMaximum() + step * 0.5 ? getMinimum() : now + step;
+    else
+        return false;
+
+    ControlKeys::setAsOneEdit (*this, juce::jlimit (getMinimum(), getMaximum(), next));
+    return true;
+}
 } // namespace KLV

@@ -86,6 +86,15 @@ void Toggle::mouseDoubleClick (const juce::MouseEvent& e)
     juce::Button::mouseDown (e);
 }
 
+bool Toggle::answerKey (const juce::KeyPress& key)
+{
+    if (! ControlKeys::isPressKey (key))
+        return false;
+    // A click message, as a mouse click sends: its attachment makes that one edit.
+    setToggleState (! getToggleState(), juce::sendNotificationSync);
+    return true;
+}
+
 std::unique_ptr<juce::AccessibilityHandler> Toggle::createAccessibilityHandler()
 {
     return std::make_unique<ToggleAccessibilityHandler> (*this);

@@ -6,7 +6,11 @@
 #   2. a click on the bottom bar's empty left part, Tab to GAIN, then Up;
 #   3. a right-button drag on GAIN, then Escape for the settings menu its release opens
 #      (neither the picture nor the parameter may change);
-#   4. "Squished" chosen with the mouse in the program list of the bottom bar.
+#   4. "Squished" chosen with the mouse in the program list of the bottom bar;
+#   5. the keys stay the host's after a click: a click on GAIN, then End, Home and Space; a
+#      click on POWER's lever, then Space (the click flips it, Space must not flip it back);
+#   6. the About card holds what lies beneath it: with the card open, a click on the bar, Tab,
+#      End and Return, then Escape (which must close the card).
 # Every gesture runs in a fresh standalone with its own throw-away HOME, so each starts from the
 # factory default. The values are read from what the standalone itself saved when its window's
 # close button was clicked (its settings file holds the plug-in's state); the panel's picture is
@@ -14,8 +18,11 @@
 #
 #   tools/host-checks/standalone-hands.sh [path/to/Standalone/Orvelle]
 #
-# Needs: apt-get install xvfb xdotool x11-apps ffmpeg (installed here when missing). There is no
-# sound card: the standalone runs without an audio device, which leaves the needle at rest.
+# The display runs a window manager (openbox), so the window takes the keyboard focus as it does
+# on a desktop.
+#
+# Needs: apt-get install xvfb openbox xdotool x11-apps ffmpeg (installed here when missing). There
+# is no sound card: the standalone runs without an audio device, which leaves the needle at rest.
 # Exits non-zero when a check fails.
 set -eu
 
@@ -24,7 +31,7 @@ app=${1:-build/product/Orvelle_artefacts/Release/Standalone/Orvelle}
 app=$(realpath "$app")
 
 missing=
-for tool in Xvfb:xvfb xdotool:xdotool xwd:x11-apps ffmpeg:ffmpeg; do
+for tool in Xvfb:xvfb openbox:openbox xprop:x11-utils xdotool:xdotool xwd:x11-apps ffmpeg:ffmpeg; do
     command -v "${tool%%:*}" >/dev/null 2>&1 || missing="$missing ${tool#*:}"
 done
 if [ -n "$missing" ]; then
@@ -47,6 +54,11 @@ pids="$! $pids"
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(cat "$work/display")
 export DISPLAY=":$display"
+
+mkdir -p "$work/wm"
+HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids="$! $pids"
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
 panelWidth=933
 panelHeight=283
@@ -79,7 +91,8 @@ launch() {
 # Clicks the window's close button (the standalone saves its state) and waits for it to quit.
 quit() {
     xdotool mousemove "$closeX" "$closeY" click 1
-    for _ in $(seq 100); do kill -0 "$standalone" 2>/dev/null || break; sleep 0.1; done
+    # Saving can take a while on a busy machine.
+    for _ in $(seq 300); do kill -0 "$standalone" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$standalone" 2>/dev/null; then
         echo "the standalone did not quit" >&2
         kill "$standalone"
@@ -155,7 +168,8 @@ gainX=262 gainY=118 # GAIN's centre on the panel
 echo "--- factory default"
 launch default
 quit
-saved | tr '\n' ' '; echo
+defaults=$(saved)
+echo "$defaults" | tr '\n' ' '; echo
 gain0=$(value Gain)
 peak0=$(value PeakRedc)
 
@@ -241,6 +255,57 @@ quit
 echo "after choosing: $(saved | tr '\n' ' ')"
 check "Squished sets GAIN to 0.88 and PEAK REDUCTION to 1.0" \
     'abs(v["g"] - 0.88) < 1e-4 and abs(v["p"] - 1.0) < 1e-4' g="$(value Gain)" p="$(value PeakRedc)"
+
+echo "--- 5. a click on GAIN, then End, Home and Space; a click on POWER's lever, then Space"
+launch clicked
+xdotool mousemove $((ex + gainX)) $((ey + gainY)) click 1
+sleep 0.3
+for k in End Home space; do
+    xdotool key "$k"
+    sleep 0.2
+done
+xdotool mousemove $((ex + 165)) $((ey + 120)) click 1
+sleep 0.3
+xdotool key space
+sleep 0.3
+quit
+echo "after the clicks and keys: $(saved | tr '\n' ' ')"
+check "End, Home and Space after a click on GAIN leave GAIN where it was" 'v["g"] == v["d"]' g="$(value Gain)" d="$gain0"
+check "Space after a click on POWER's lever leaves it where the click put it (off)" 'v["power"] == 0' power="$(value Power)"
+
+echo "--- 6. the About card open: a click on the bar, Tab, End, Return, then Escape"
+launch about
+xdotool mousemove $((ex + 300)) $((ey + 270))
+sleep 1
+shot panel
+xdotool mousemove $((ex + 465)) $((ey + 199)) click 1
+sleep 0.5
+xdotool mousemove $((ex + 300)) $((ey + 270)) click 1
+sleep 0.3
+for k in Tab End Return; do
+    xdotool key "$k"
+    sleep 0.2
+done
+sleep 1
+shot card
+xdotool key Escape
+sleep 1
+shot closed
+quit
+echo "after the keys: $(saved | tr '\n' ' ')"
+differing() { # pixels of two shots whose colour moved by more than a rounding step
+    python3 -c "
+a = open('$run/$1.rgb', 'rb').read(); b = open('$run/$2.rgb', 'rb').read()
+print(sum(1 for i in range(0, len(a), 3) if max(abs(x - y) for x, y in zip(a[i:i + 3], b[i:i + 3])) > 2))"
+}
+card=$(differing panel card)
+closed=$(differing panel closed)
+echo "panel pixels differing from the panel before: $card with the card open, $closed after Escape"
+unchanged=0
+[ "$(saved)" = "$defaults" ] && unchanged=1
+check "the card stayed open through the click and the keys, and no setting changed" \
+    'v["card"] > 10000 and v["unchanged"] == 1' card="$card" unchanged="$unchanged"
+check "Escape closed the card: the panel shows as before it opened" 'v["closed"] == 0' closed="$closed"
 
 echo "--- $failures failed"
 [ "$failures" -eq 0 ]
