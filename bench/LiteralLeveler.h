@@ -21,6 +21,8 @@ public:
     /** The raw parameter values as the engine's parameterChanged takes them. */
     void setGain (float value) noexcept { targets[1] = OrvelleDsp::setGain (value); }
     void setPeakReduction (float value) noexcept { targets[2] = OrvelleDsp::setPeakReduction (value); }
+    void setPower (float value) noexcept { targets[0] = value > 0.5f ? 1.0 : 0.0; }
+    void setMode (float value) noexcept { targets[3] = value > 0.5f ? 1300.0 : 0.0; }
 
     void process (int numSamples, float* const* channels) noexcept;
     void process (int numSamples, double* const* channels) noexcept;

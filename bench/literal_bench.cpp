@@ -1,5 +1,7 @@
 // The engine's speed against the literal model of the same arithmetic (LiteralLeveler), both
-// measured in one run, block by block in turn, so both meet the same load on a shared machine.
+// measured in one run, block by block in turn, so both meet the same load on a shared machine,
+// and each by the processor time its thread spent, so time the thread was not running for
+// counts against neither.
 #include "EngineHarness.h"
 #include "LiteralLeveler.h"
 
@@ -7,11 +9,25 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+/** The processor time the calling thread has used. */
+struct ThreadClock
+{
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock, duration>;
+
+    static time_point now() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point (duration ((long long) t.tv_sec * 1000000000LL + t.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 constexpr int blockSize = 512;
 // The settings of the comparison, as normalised parameter values.
 constexpr float gainSetting = 0.5f, peakReductionSetting = 0.6f;
