@@ -26,5 +26,23 @@ struct OrvelleDspProbe
     static const DSP::FilterSection& getDcBlocker (const OrvelleDsp& e) noexcept { return e.dcBlocker; }
     static const DSP::CircularBuffer& getDryDelay (const OrvelleDsp& e) noexcept { return *e.dryDelay; }
     static bool isStateFinite (const OrvelleDsp& e) noexcept { return e.isStateFinite(); }
+
+    /** The fixed numbers of the input and output stages, as prepareToPlay left them. */
+    struct StageConstants
+    {
+        double smoothingCoeff, invSampleRate, inputGain, outputGain, inputIntegratorScale, outputIntegratorScale, integratorLeak;
+    };
+    static StageConstants getStageConstants (const OrvelleDsp& e) noexcept
+    {
+        return { e.smoothingCoeff, e.invSampleRate, e.inputGain, e.outputGain, e.inputIntegratorScale, e.outputIntegratorScale,
+                 e.integratorLeak };
+    }
+    static const DSP::FilterSection& getAudioInputCoupling (const OrvelleDsp& e) noexcept { return e.audioInputCoupling; }
+    static const DSP::FilterSection& getAudioOutputCoupling (const OrvelleDsp& e) noexcept { return e.audioOutputCoupling; }
+    static double getAudioOutputCouplingState (const OrvelleDsp& e, int channel) noexcept
+    {
+        return e.audioOutputCouplingState[(size_t) channel];
+    }
+    static const NeedleFilter& getMeterFilter (const OrvelleDsp& e) noexcept { return e.meterFilter; }
 };
 } // namespace KLV::Testing
