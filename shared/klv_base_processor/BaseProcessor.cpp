@@ -300,6 +300,7 @@ void BaseProcessor::loadProgram (int index)
 
     const int limited = index >= numPresets ? numPresets - 1 : juce::jmax (index, 0);
     currentPreset = limited;
+    settingsRestored = false;
     const auto& preset = presets[(size_t) limited];
 
     for (int k = 0; k < preset.numValues; ++k)
@@ -366,5 +367,6 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     // reaches us as a program change without a restored state, and is obeyed.
     ignoreNextProgramChange = true;
     startAtRestoredSettings = true;
+    settingsRestored = true;
 }
 } // namespace KLV
