@@ -26,6 +26,10 @@ public:
     /** Where the save dialog starts. */
     virtual juce::File getUserDocumentsFolder() = 0;
 
+    /** The usable area of the screen the component's window is on (the main screen while it
+        is on none), measured at interface size M (scale 1); empty when there is no screen. */
+    virtual juce::Rectangle<int> getScreenAreaFor (const juce::Component& window) = 0;
+
     virtual void launchInBrowser (const juce::URL& address) = 0;
     virtual void openFile (const juce::File& file) = 0;
     /** Shows a message with one OK button without blocking; the box closes when the returned

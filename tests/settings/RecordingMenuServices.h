@@ -22,6 +22,7 @@ public:
     juce::File getUserDataFolder() override { return root.getChildFile ("local-share"); }
     juce::File getUserDocumentsFolder() override { return root.getChildFile ("documents"); }
 
+    juce::Rectangle<int> getScreenAreaFor (const juce::Component&) override { return screenArea; }
     void launchInBrowser (const juce::URL& address) override { addresses.add (address.toString (true)); }
     void openFile (const juce::File& file) override { openedFiles.add (file); }
 
@@ -67,6 +68,8 @@ public:
     // then delete, the same folder, as choosing the first free name and creating it later can.
     const juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                 .getChildFile ("orvelle-menu-test-" + juce::Uuid().toString()) };
+    /** The screen every window is on; empty: no screen to measure, so every size fits. */
+    juce::Rectangle<int> screenArea;
     juce::StringArray addresses;
     juce::Array<juce::File> openedFiles;
     std::vector<Message> messages;
