@@ -183,5 +183,12 @@ int main (int argc, char** argv)
     ok &= shootPopup (folder.getChildFile ("editor-program-list.png"),
                       [] (KLV::OrvelleEditor& e) { e.getPresetManager().getList().showPopup(); });
     ok &= shootGainDrag (folder.getChildFile ("editor-gain-readout.png"));
+
+    // The value readout of PEAK REDUCTION at the interface sizes S, M and L.
+    const auto peakReduction = [] (KLV::OrvelleProcessor& p) { p.setParameterValue (KLV::peakReductionParameter, 0.49f); };
+    const auto peakReductionReadout = [] (KLV::OrvelleEditor& e) { e.showReadoutFor (*e.getKnobs()[1]); };
+    ok &= shoot (folder.getChildFile ("editor-readout-s.png"), 0.9f, peakReduction, peakReductionReadout);
+    ok &= shoot (folder.getChildFile ("editor-readout-m.png"), 1.0f, peakReduction, peakReductionReadout);
+    ok &= shoot (folder.getChildFile ("editor-readout-l.png"), 1.1f, peakReduction, peakReductionReadout);
     return ok ? 0 : 1;
 }

@@ -342,6 +342,7 @@ void BaseProcessor::loadProgram (int index)
 
     const int limited = limitedProgram (index);
     currentPreset = limited;
+    settingsRestored = false;
     const auto& preset = presets[(size_t) limited];
 
     for (int k = 0; k < preset.numValues; ++k)
@@ -410,5 +411,6 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     heldProgram = -1;
     ignoreNextProgramChange = true;
     startAtNewSettings = true;
+    settingsRestored = true;
 }
 } // namespace KLV

@@ -50,6 +50,9 @@ public:
     void setCurrentProgram (int index) override;
     /** A program the user picked (in the panel, say): always loaded. */
     void loadProgramChosenByUser (int index);
+    /** True from a restored state until the next program is loaded: the settings then came
+        from the state, which holds no program, so the current program says nothing of them. */
+    bool areSettingsRestored() const noexcept { return settingsRestored.load(); }
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
@@ -144,6 +147,7 @@ private:
     int numPresets = 0;
     // Written by program changes on the host's thread, read by the panel's timer.
     std::atomic<int> currentPreset { 0 };
+    std::atomic<bool> settingsRestored { false };
     std::array<juce::String, maxParameters> parameterIds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)

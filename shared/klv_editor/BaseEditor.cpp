@@ -6,82 +6,29 @@
 
 namespace KLV
 {
-/** Watches the hand on the panel's controls: a moment's rest on a control, a press, a drag or
-    a turn of the wheel shows its value; leaving it or letting go hides the value soon after.
-    The right button shows nothing. */
+/** Watches releases anywhere on the panel, its controls included: a right-button release
+    opens the settings menu (the controls ignore the right button, so nothing else changes). */
 class BaseEditor::HandWatcher final : public juce::MouseListener
 {
 public:
     explicit HandWatcher (BaseEditor& e) : editor (e) {}
 
-    void mouseEnter (const juce::MouseEvent& e) override
-    {
-        if (auto* control = controlOf (e))
-        {
-            hovered = control;
-            hoverDelay.startTimer (hoverMilliseconds);
-        }
-    }
-
-    void mouseExit (const juce::MouseEvent& e) override
-    {
-        if (e.eventComponent == hovered.getComponent())
-        {
-            hovered = nullptr;
-            hoverDelay.stopTimer();
-            editor.readout.hideSoon();
-        }
-    }
-
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        hoverDelay.stopTimer();
-        showFor (e);
-    }
-
-    void mouseDrag (const juce::MouseEvent& e) override { showFor (e); }
-
     void mouseUp (const juce::MouseEvent& e) override
     {
-        if (showFor (e))
-            editor.readout.hideSoon();
-    }
-
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override
-    {
-        hoverDelay.stopTimer();
-        if (showFor (e))
-            editor.readout.hideSoon();
+        if (e.mods.isRightButtonDown() && editor.onSettingsMenuRequested != nullptr)
+            editor.onSettingsMenuRequested();
     }
 
 private:
-    juce::Component* controlOf (const juce::MouseEvent& e) const
-    {
-        return editor.isRegisteredControl (e.eventComponent) ? e.eventComponent : nullptr;
-    }
-
-    bool showFor (const juce::MouseEvent& e)
-    {
-        auto* control = controlOf (e);
-        if (control == nullptr || e.mods.isRightButtonDown())
-            return false;
-        editor.showReadoutFor (*control);
-        return true;
-    }
-
     BaseEditor& editor;
-    juce::Component::SafePointer<juce::Component> hovered;
-    juce::TimedCallback hoverDelay { [this] {
-        hoverDelay.stopTimer();
-        if (auto* control = hovered.getComponent())
-            editor.showReadoutFor (*control);
-    } };
 };
 
 BaseEditor::BaseEditor (BaseProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      handWatcher (std::make_unique<HandWatcher> (*this))
+      handWatcher (std::make_unique<HandWatcher> (*this)),
+      readoutHand (readout, [this] (const juce::Component* c) { return isRegisteredControl (c); },
+                   [this] (const juce::Component& control) { showReadoutFor (control); })
 {
     setOpaque (true);
     // Tab walks through the panel's controls and stays inside the panel.
@@ -98,7 +45,6 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     // that also keeps the About card from being painted while it sits behind the panel.
     background.setOpaque (true);
     background.setImage (panel);
-    background.addMouseListener (this, false);
     addAndMakeVisible (background);
 
     bannerButton.setImage (commonImage ("banner_png"), 2);
@@ -139,6 +85,7 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     addChildComponent (focus.getMark());
     focus.onKeyboardUse = [this] (juce::Component& holder) { showReadoutForKeys (holder); };
     addMouseListener (handWatcher.get(), true);
+    addMouseListener (&readoutHand, true);
 
     onSettingsMenuRequested = [this] { menu.show(); };
 }
@@ -162,8 +109,8 @@ juce::Array<juce::Slider*> BaseEditor::getMenuSwitches() { return asArrayOf<juce
 BaseEditor::~BaseEditor()
 {
     stopTimer();
+    removeMouseListener (&readoutHand);
     removeMouseListener (handWatcher.get());
-    background.removeMouseListener (this);
 }
 
 void BaseEditor::resized()
@@ -182,14 +129,6 @@ void BaseEditor::resized()
 void BaseEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
-}
-
-void BaseEditor::mouseUp (const juce::MouseEvent& e)
-{
-    // Releases on the panel image and on the empty bottom bar arrive here; the controls and
-    // buttons keep theirs.
-    if (e.mods.isRightButtonDown() && onSettingsMenuRequested != nullptr)
-        onSettingsMenuRequested();
 }
 
 bool BaseEditor::keyPressed (const juce::KeyPress& key)
@@ -252,14 +191,12 @@ void BaseEditor::showReadoutFor (const juce::Component& control)
     if (about.isOpen())
         return;
 
-    // The meters and lamps stay in sight whatever the hand is on.
-    juce::Array<juce::Rectangle<int>> keepClear;
-    for (auto& [index, meter] : meters)
-        keepClear.add (meter->getBounds());
-    for (auto& [index, lamp] : clipLamps)
-        keepClear.add (lamp->getBounds());
-
-    readout.show (getReadoutText (control), control.getBounds(), { 0, 0, baseWidth, baseHeight - footerHeight }, keepClear);
+    // The readout goes in the bottom bar, below the control where the bar is free: there it
+    // covers none of the panel's lettering, meters or controls.
+    const juce::Array<juce::Rectangle<int>> barItems { bannerButton.getBounds(), presetManager.getBounds(),
+                                                       settingsButton.getBounds() };
+    readout.show (getReadoutText (control), control.getBounds(), { 0, baseHeight - footerHeight, baseWidth, footerHeight },
+                  barItems);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "MenuOwner.h"
 #include "Meter.h"
 #include "PresetManager.h"
+#include "ReadoutHand.h"
 #include "ThreeWaySwitch.h"
 #include "Toggle.h"
 #include "TransparentButton.h"
@@ -60,7 +61,8 @@ public:
     void setReadoutWords (const juce::Component& control, const juce::StringArray& words);
     /** What the readout shows for a registered control now. */
     juce::String getReadoutText (const juce::Component& control) const;
-    /** Shows the value readout beside a registered control (not while the About card is open). */
+    /** Shows the value readout for a registered control, in the bottom bar below it (not
+        while the About card is open). */
     void showReadoutFor (const juce::Component& control);
 
     int getControlParameterIndex (juce::Component&) override;
@@ -72,8 +74,8 @@ public:
     void refreshMeters (const std::function<double (int)>& meterValue);
     bool isRefreshingMeters() const noexcept { return isTimerRunning(); }
 
-    /** What the settings button and a right-button release on the panel or the bottom bar
-        do: open the settings menu. */
+    /** What the settings button and a right-button release anywhere on the panel (on a
+        control too) do: open the settings menu. */
     std::function<void()> onSettingsMenuRequested;
 
     /** Brings the About card to the front (the logo hot spot; the menu's "About..." entry). */
@@ -100,10 +102,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    static constexpr int hoverMilliseconds = 500;
     /** The panel's controls take focus orders from 1 up to this; the bottom bar follows. */
     static constexpr int lastFocusOrder = 10000;
 
@@ -139,6 +139,7 @@ private:
 
     class HandWatcher;
     std::unique_ptr<HandWatcher> handWatcher;
+    ReadoutHand readoutHand;
     std::map<const juce::Component*, juce::StringArray> readoutWords;
 
     // Each attachment list follows its control list, so attachments go before their controls.

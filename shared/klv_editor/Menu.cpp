@@ -7,6 +7,10 @@
 #include "ProductInfo.h"
 #include "SettingsFile.h"
 
+#include <functional>
+#include <map>
+#include <utility>
+
 namespace KLV
 {
 namespace
@@ -67,16 +71,40 @@ namespace
     }
 
     template <size_t size>
-    juce::PopupMenu createSubMenu (const Preference (&table)[size], Menu::MenuChoice current)
+    juce::PopupMenu createSubMenu (const Preference (&table)[size], Menu::MenuChoice current,
+                                   const std::function<bool (const Preference&)>& offered = nullptr)
     {
         // Items appear in the order of their entry numbers, whatever each table's default.
         juce::PopupMenu subMenu;
 
         for (int number = Menu::knobModeLinear; number <= Menu::uiSizeXXL; ++number)
             if (const auto* entry = findChoice (table, static_cast<Menu::MenuChoice> (number)))
-                subMenu.addItem (number, entry->label, true, number == current);
+                subMenu.addItem (number, entry->label, offered == nullptr || offered (*entry), number == current);
 
         return subMenu;
+    }
+
+    /** True when a window of this size, at the scale of an interface size, fits in the screen
+        area (both at scale 1); any size fits when there is no screen to measure. */
+    bool fitsScreen (juce::Rectangle<int> window, juce::Rectangle<int> screen, double scale)
+    {
+        return screen.isEmpty()
+            || (window.getWidth() * scale <= screen.getWidth() && window.getHeight() * scale <= screen.getHeight());
+    }
+
+    /** What users chose in this process that their settings file could not keep (it exists
+        but cannot be read, say), by file path: panels opened later in the process start from
+        it, and the user hears of it once. Message thread only. */
+    struct ChoicesNotKept
+    {
+        juce::NamedValueSet choices;
+        bool told = false;
+    };
+
+    ChoicesNotKept& choicesNotKeptIn (const juce::String& settingsPath)
+    {
+        static std::map<juce::String, ChoicesNotKept> byFile;
+        return byFile[settingsPath];
     }
 
     juce::String settingsPathFor (const juce::File& applicationDataFolder)
@@ -134,35 +162,101 @@ void Menu::setUiSize (MenuChoice choice)
 
     juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (entry->amount));
     settings->setProperty (uiSizeKey, entry->word);
+    keepWindowOnScreen();
+}
+
+void Menu::keepWindowOnScreen()
+{
+    // Only a window of this process's own (the standalone's) is ours to move: a host places
+    // the window it embeds the panel in.
+    auto& panel = owner.getMenuComponent();
+    auto* window = panel.getTopLevelComponent();
+    if (window == &panel || ! window->isOnDesktop())
+        return;
+
+    // The framework scales a window's position with the interface, so a larger size can push
+    // it off the right or the bottom of its screen.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds()))
+        if (! display->userArea.contains (window->getBounds()))
+            window->setBounds (window->getBounds().constrainedWithin (display->userArea));
 }
 
 void Menu::loadSettings()
 {
     // A missing, unreadable or malformed file reads as no properties: every preference takes
     // its default.
-    const auto parsed = settingsPath.isEmpty() ? juce::var() : SettingsFile::read (juce::File (settingsPath));
+    auto parsed = settingsPath.isEmpty() ? juce::var() : SettingsFile::read (juce::File (settingsPath));
+
+    // Choices made earlier in this process that the file could not keep come first.
+    if (const auto& notKept = choicesNotKeptIn (settingsPath).choices; ! notKept.isEmpty())
+    {
+        juce::DynamicObject::Ptr overlaid = parsed.getDynamicObject() != nullptr ? parsed.getDynamicObject()->clone().release()
+                                                                                 : new juce::DynamicObject();
+        for (const auto& choice : notKept)
+            overlaid->setProperty (choice.name, choice.value);
+        parsed = juce::var (overlaid.get());
+    }
 
     setKnobMode (choiceForWord (knobModes, SettingsFile::stringProperty (parsed, knobModeKey)));
     setKnobSensitivity (choiceForWord (sensitivities, SettingsFile::stringProperty (parsed, sensitivityKey)));
-    setUiSize (choiceForWord (uiSizes, SettingsFile::stringProperty (parsed, uiSizeKey)));
+    setUiSize (largestFittingSize (choiceForWord (uiSizes, SettingsFile::stringProperty (parsed, uiSizeKey))));
 }
 
-void Menu::saveSettings()
+bool Menu::sizeFitsScreen (MenuChoice size) const
 {
-    saveProperties (*settings);
+    const auto* entry = findChoice (uiSizes, size);
+    auto& window = *owner.getMenuComponent().getTopLevelComponent();
+    return entry == nullptr || fitsScreen (window.getLocalBounds(), services.getScreenAreaFor (window), entry->amount);
 }
 
-void Menu::saveSetting (const juce::Identifier& key)
+Menu::MenuChoice Menu::largestFittingSize (MenuChoice wanted) const
+{
+    // The sizes from the wanted one down, smallest last; the smallest is used if none fits.
+    for (int number = wanted; number > uiSizeXS; --number)
+        if (sizeFitsScreen (static_cast<MenuChoice> (number)))
+            return static_cast<MenuChoice> (number);
+    return uiSizeXS;
+}
+
+juce::Result Menu::saveSettings()
+{
+    return saveProperties (*settings);
+}
+
+juce::Result Menu::saveSetting (const juce::Identifier& key)
 {
     juce::DynamicObject change;
     change.setProperty (key, settings->getProperty (key));
-    saveProperties (change);
+    return saveProperties (change);
 }
 
-void Menu::saveProperties (const juce::DynamicObject& changes)
+juce::Result Menu::saveProperties (const juce::DynamicObject& changes)
 {
-    if (settingsPath.isNotEmpty())
-        SettingsFile::update (juce::File (settingsPath), changes, *settings);
+    if (settingsPath.isEmpty())
+        return juce::Result::fail ("there is no folder for it");
+    return SettingsFile::update (juce::File (settingsPath), changes, *settings);
+}
+
+void Menu::saveChoice (const juce::Identifier& key)
+{
+    const auto saved = saveSetting (key);
+    auto& notKept = choicesNotKeptIn (settingsPath);
+
+    if (saved.wasOk())
+    {
+        notKept.choices.remove (key);
+        return;
+    }
+
+    notKept.choices.set (key, settings->getProperty (key));
+    if (std::exchange (notKept.told, true))
+        return;
+
+    reportBox = services.showMessage (ProductInfo::productName(),
+                                      "Your choice applies until the host is closed, but it cannot be kept for "
+                                      "later: the settings file " + settingsPath + " is left as it is, as "
+                                          + saved.getErrorMessage() + ".",
+                                      &owner.getMenuComponent());
 }
 
 Menu::MenuChoice Menu::getUiSizeInEffect()
@@ -181,7 +275,12 @@ juce::PopupMenu Menu::createPopup() const
     popup.addSubMenu ("Knob Mode", createSubMenu (knobModes, knobMode));
     popup.addSubMenu ("Knob Sensitivity", createSubMenu (sensitivities, knobSensitivity));
     // The scale is the whole process's: another panel may have set it since this one did.
-    popup.addSubMenu ("GUI Size", createSubMenu (uiSizes, getUiSizeInEffect()));
+    // Only the sizes that fit the screen the window is on are offered, and the menu says why
+    // the others are not.
+    auto sizes = createSubMenu (uiSizes, getUiSizeInEffect(), [this] (const Preference& entry) { return sizeFitsScreen (entry.choice); });
+    if (! sizeFitsScreen (uiSizeXXL))
+        sizes.addItem (sizeNote, "Larger sizes do not fit this screen", false);
+    popup.addSubMenu ("GUI Size", sizes);
     popup.addSeparator();
     popup.addItem (checkForUpdates, "Check for Updates...");
     popup.addItem (openManual, "Open Manual...");
@@ -210,13 +309,13 @@ void Menu::handleChoice (int chosen)
         case knobModeLinear:
         case knobModeCircular:
             setKnobMode (choice);
-            saveSetting (knobModeKey);
+            saveChoice (knobModeKey);
             break;
         case sensitivityNormal:
         case sensitivityMedium:
         case sensitivityLow:
             setKnobSensitivity (choice);
-            saveSetting (sensitivityKey);
+            saveChoice (sensitivityKey);
             break;
         case uiSizeXS:
         case uiSizeS:
@@ -225,7 +324,7 @@ void Menu::handleChoice (int chosen)
         case uiSizeXL:
         case uiSizeXXL:
             setUiSize (choice);
-            saveSetting (uiSizeKey);
+            saveChoice (uiSizeKey);
             break;
         case checkForUpdates: openUpdatePage(); break;
         case openManual: openProductManual(); break;

@@ -36,7 +36,9 @@ public:
         openManual = 13,
         showAbout = 14,
         showInfo = 15,
-        exportPreset = 16
+        exportPreset = 16,
+        /** The GUI Size submenu's note on the sizes that do not fit the screen; never chosen. */
+        sizeNote = 17
     };
 
     /** Works out where the settings file lives; reads nothing. */
@@ -50,14 +52,17 @@ public:
     void setUiSize (MenuChoice choice);
 
     /** Applies the preferences of the settings file, or the defaults when there is no usable
-        file. Writes nothing. */
+        file; a choice made earlier in this process that the file could not keep wins over
+        the file. An interface size too large for the screen gives way to the largest that
+        fits. Writes nothing. */
     void loadSettings();
     /** Writes the recorded preferences into the settings file, keeping the other keys it
-        holds; a failure changes nothing. */
-    void saveSettings();
+        holds; a failure changes nothing and says why. */
+    juce::Result saveSettings();
     /** Writes one recorded preference into the settings file, leaving every other key as the
-        file holds it (another panel may have changed it since this one was opened). */
-    void saveSetting (const juce::Identifier& key);
+        file holds it (another panel, or another program, may have changed it since this one
+        was opened). A file that exists but cannot be read is never replaced. */
+    juce::Result saveSetting (const juce::Identifier& key);
 
     MenuChoice getKnobMode() const noexcept { return knobMode; }
     MenuChoice getKnobSensitivity() const noexcept { return knobSensitivity; }
@@ -67,7 +72,15 @@ public:
     static MenuChoice getUiSizeInEffect();
     const juce::String& getSettingsPath() const noexcept { return settingsPath; }
 
-    /** The popup for the current preferences, with those ticked. */
+    /** True when the window, at that interface size, fits the screen it is on (the main one
+        while it is on none). */
+    bool sizeFitsScreen (MenuChoice size) const;
+    /** The wanted interface size when it fits the screen, else the largest smaller one that
+        does (XS when none does). */
+    MenuChoice largestFittingSize (MenuChoice wanted) const;
+
+    /** The popup for the current preferences, with those ticked; interface sizes that do not
+        fit the screen are shown but cannot be chosen. */
     juce::PopupMenu createPopup() const;
     /** Shows the popup and returns at once; the choice is handled later, and not at all once
         this menu is gone. */
@@ -88,7 +101,12 @@ private:
     void exportPresetTo (const juce::File& target);
     /** Says that nothing could open what the user asked for, and where it is. */
     void showNothingOpens (const juce::String& what, const juce::String& where);
-    void saveProperties (const juce::DynamicObject& changes);
+    /** Moves a window of this process's own that holds the panel back onto its screen. */
+    void keepWindowOnScreen();
+    juce::Result saveProperties (const juce::DynamicObject& changes);
+    /** Saves a preference the user chose. When the file cannot keep it, later panels of this
+        process still start from it, and the first time the user is told why. */
+    void saveChoice (const juce::Identifier& key);
 
     MenuOwner& owner;
     MenuServices& services;

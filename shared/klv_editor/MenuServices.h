@@ -26,6 +26,10 @@ public:
     /** Where the save dialog starts. */
     virtual juce::File getUserDocumentsFolder() = 0;
 
+    /** The usable area of the screen the component's window is on (the main screen while it
+        is on none), measured at interface size M (scale 1); empty when there is no screen. */
+    virtual juce::Rectangle<int> getScreenAreaFor (const juce::Component& window) = 0;
+
     /** Hand an address to the default browser, or a file to the system's opener. Each returns
         false when there is no program to hand it to (on Linux: neither xdg-open nor any of the
         browsers the framework tries is installed), so that the caller can say so. */

@@ -3,24 +3,48 @@
 #include "BaseProcessor.h"
 #include "BarLook.h"
 
+#include <cmath>
+
 namespace KLV
 {
+namespace
+{
+    // Parameters closer than this to a program's value hold that value: a saved state
+    // brings values back through text, which rounds them.
+    constexpr float sameValue = 1.0e-4f;
+
+    bool settingsEqualProgram (BaseProcessor& processor, int index)
+    {
+        const auto& preset = processor.getPreset (index);
+        for (int k = 0; k < preset.numValues; ++k)
+        {
+            auto* parameter = processor.parameterState.getParameter (processor.getParameterId (k));
+            if (parameter == nullptr || std::abs (parameter->getValue() - preset.values[(size_t) k]) > sameValue)
+                return false;
+        }
+        return true;
+    }
+} // namespace
+
 PresetManager::PresetManager (BaseProcessor& owner)
     : processor (owner),
       look (createBarLook())
 {
-    comboBox.setLookAndFeel (look.get());
-    comboBox.setTitle ("Program");
-    comboBox.setTextWhenNothingSelected ("No preset Selected");
+    setLookAndFeel (look.get());
+    setTitle ("Program");
+    setTextWhenNothingSelected (ownSettingsText);
 
     for (int i = 0; i < processor.getNumPrograms(); ++i)
     {
         const auto& preset = processor.getPreset (i);
-        comboBox.addItem (preset.name, preset.index + 1);
+        addItem (preset.name, preset.index + 1);
     }
 
-    comboBox.onChange = [this] { loadChosenProgram(); };
-    addAndMakeVisible (comboBox);
+    // The arrow keys step through the list and load as they go.
+    onChange = [this] {
+        if (getSelectedItemIndex() >= 0)
+            loadProgram (getSelectedItemIndex());
+    };
     refresh();
     // The host changes programs without telling the editor; the list looks a few times a second.
     startTimer (refreshMilliseconds);
@@ -29,26 +53,43 @@ PresetManager::PresetManager (BaseProcessor& owner)
 PresetManager::~PresetManager()
 {
     stopTimer();
-    comboBox.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
 }
 
-void PresetManager::resized()
+int PresetManager::programToShow()
 {
-    comboBox.setBounds (getLocalBounds());
+    const int reported = processor.getCurrentProgram();
+    if (! processor.areSettingsRestored())
+        return reported;
+
+    // A saved state holds no program: the program number says nothing about the settings it
+    // brought back, so the list names the program the settings are, if any.
+    if (reported >= 0 && reported < processor.getNumPrograms() && settingsEqualProgram (processor, reported))
+        return reported;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (settingsEqualProgram (processor, i))
+            return i;
+    return -1;
 }
 
 void PresetManager::refresh()
 {
-    const int current = processor.getCurrentProgram();
-    if (current != comboBox.getSelectedItemIndex() && current >= 0 && current < comboBox.getNumItems())
-        comboBox.setSelectedItemIndex (current, juce::dontSendNotification);
+    const int show = programToShow();
+    if (show == shownProgram)
+        return;
+
+    shownProgram = show;
+    if (show >= 0 && show < getNumItems())
+        setSelectedItemIndex (show, juce::dontSendNotification);
+    else
+        setSelectedId (0, juce::dontSendNotification);
 }
 
-void PresetManager::loadChosenProgram()
+void PresetManager::loadProgram (int index)
 {
-    const int chosen = comboBox.getSelectedItemIndex();
-    if (chosen < 0)
+    if (index < 0 || index >= getNumItems())
         return;
+    setSelectedItemIndex (index, juce::dontSendNotification);
 
     // Every parameter the program sets is held in one gesture, so the host records the whole
     // program change as a single edit.
@@ -59,10 +100,38 @@ void PresetManager::loadChosenProgram()
 
     for (auto* parameter : changed)
         parameter->beginChangeGesture();
-    processor.loadProgramChosenByUser (chosen);
+    processor.loadProgramChosenByUser (index);
     for (auto* parameter : changed)
         parameter->endChangeGesture();
 
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+}
+
+void PresetManager::showPopup()
+{
+    juce::PopupMenu popup;
+    for (int i = 0; i < getNumItems(); ++i)
+        popup.addItem (getItemId (i), getItemText (i), true, getItemId (i) == getSelectedId());
+    popup.setLookAndFeel (&getLookAndFeel());
+
+    // Rows tall enough that the popup's lettering is not shrunk below the bar's.
+    const int rowHeight = (int) std::ceil (getLookAndFeel().getPopupMenuFont().getHeight() * 1.3f) + 2;
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withItemThatMustBeVisible (getSelectedId())
+                             .withInitiallySelectedItem (getSelectedId())
+                             .withMinimumWidth (getWidth())
+                             .withMaximumNumColumns (1)
+                             .withStandardItemHeight (rowHeight);
+
+    // The framework's list drops a pick equal to its selection; a pick here always loads.
+    popup.showMenuAsync (options, [list = juce::Component::SafePointer<PresetManager> (this)] (int chosenId) {
+        if (auto* alive = list.getComponent())
+        {
+            alive->hidePopup();
+            if (chosenId != 0)
+                alive->loadProgram (chosenId - 1);
+        }
+    });
 }
 } // namespace KLV

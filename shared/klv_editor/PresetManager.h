@@ -8,34 +8,45 @@ namespace KLV
 {
 class BaseProcessor;
 
-/** A drop-down list of the processor's factory programs, drawn for the black bottom bar. It
-    shows the current program's name and follows program changes made elsewhere (the host, a
-    restored state) on each `refresh`; picking a program loads it as one edit the host can
-    undo, and is never taken for a host's stray program change. */
-class PresetManager : public juce::Component, private juce::Timer
+/** The program list: a drop-down list of the processor's factory programs, drawn for the black
+    bottom bar. It shows the program the processor reports and follows program changes made
+    elsewhere (the host, a restored state) on each `refresh`. After a restored state it names
+    a program only while the settings are that program's; otherwise it shows that the
+    settings are the user's own. Picking a program, also the one shown, loads it as one edit
+    the host can undo, and is never taken for a host's stray program change. */
+class PresetManager : public juce::ComboBox, private juce::Timer
 {
 public:
     explicit PresetManager (BaseProcessor& processor);
     ~PresetManager() override;
 
-    void resized() override;
-
-    /** Shows the processor's current program when it differs from the one shown; it never
+    /** Shows what the processor reports when that changed since the last look; it never
         loads anything. A timer calls this a few times a second. */
     void refresh();
 
-    juce::ComboBox& getList() noexcept { return comboBox; }
+    /** Loads a program as the user's choice (the list's popup and its arrow keys come here). */
+    void loadProgram (int index);
+
+    /** The list itself. */
+    juce::ComboBox& getList() noexcept { return *this; }
+
+    /** Opens the list with its entries in the bar's lettering size; the entry picked is
+        loaded even when it is the one shown. */
+    void showPopup() override;
 
     static constexpr int refreshMilliseconds = 150;
+    /** What the list shows when the settings are no program's. */
+    static constexpr const char* ownSettingsText = "No preset Selected";
 
 private:
-    void loadChosenProgram();
+    /** The program the list should name now, or -1 for the user's own settings. */
+    int programToShow();
     void timerCallback() override { refresh(); }
 
     BaseProcessor& processor;
-    // Declared before the list, so it outlives it.
     std::unique_ptr<juce::LookAndFeel> look;
-    juce::ComboBox comboBox;
+    // What the last look showed; the list's own selection may be a pick still on its way.
+    int shownProgram = -2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

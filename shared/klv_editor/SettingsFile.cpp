@@ -16,6 +16,10 @@ namespace
     constexpr int maxNesting = 32;
     constexpr int maxDigitsInARow = 9;
 
+    // Another panel holds the file for the few milliseconds of one change; a holder that takes
+    // longer than this has hung, and the message thread does not wait for it.
+    constexpr int lockWaitMilliseconds = 1000;
+
     /** True when the text, outside its strings, nests at most `maxNesting` levels and holds no
         run of more than `maxDigitsInARow` digits. */
     bool isPlainJson (const juce::String& text)
@@ -67,18 +71,45 @@ juce::String SettingsFile::toText (const juce::var& properties)
     return stream.toUTF8();
 }
 
-juce::var SettingsFile::read (const juce::File& file)
+juce::Result SettingsFile::readForChange (const juce::File& file, juce::var& parsed)
 {
-    if (! file.existsAsFile() || file.getSize() > largestReadableFile)
-        return {};
+    parsed = juce::var();
+
+    if (! file.exists())
+        return juce::Result::ok();
+
+    if (file.isDirectory())
+        return juce::Result::fail ("a folder stands where the file belongs");
+
+    if (file.getSize() > largestReadableFile)
+        return juce::Result::fail ("it is larger than any settings file");
 
     juce::FileInputStream stream (file);
 
     if (! stream.openedOk())
-        return {};
+        return juce::Result::fail ("it cannot be opened (" + stream.getStatus().getErrorMessage() + ")");
 
     const auto text = stream.readEntireStreamAsString();
-    return isPlainJson (text) ? juce::JSON::parse (text) : juce::var();
+
+    if (stream.getStatus().failed())
+        return juce::Result::fail ("it cannot be read (" + stream.getStatus().getErrorMessage() + ")");
+
+    // An empty file holds nothing to keep.
+    if (text.trim().isEmpty())
+        return juce::Result::ok();
+
+    if (isPlainJson (text) && juce::JSON::parse (text, parsed).wasOk() && parsed.getDynamicObject() != nullptr)
+        return juce::Result::ok();
+
+    parsed = juce::var();
+    return juce::Result::fail ("it holds something other than settings");
+}
+
+juce::var SettingsFile::read (const juce::File& file)
+{
+    juce::var parsed;
+    readForChange (file, parsed);
+    return parsed;
 }
 
 juce::String SettingsFile::stringProperty (const juce::var& parsed, const juce::Identifier& key)
@@ -93,19 +124,38 @@ juce::String SettingsFile::stringProperty (const juce::var& parsed, const juce::
     return {};
 }
 
-bool SettingsFile::write (const juce::File& file, const juce::var& properties)
+juce::Result SettingsFile::write (const juce::File& file, const juce::var& properties)
 {
-    if (file == juce::File() || ! ensureFolder (file.getParentDirectory()))
-        return false;
+    if (file == juce::File())
+        return juce::Result::fail ("no file was named");
 
-    return AtomicFile::replaceContent (file, toText (properties)).wasOk();
+    if (! ensureFolder (file.getParentDirectory()))
+        return juce::Result::fail ("its folder cannot be made");
+
+    return AtomicFile::replaceContent (file, toText (properties));
 }
 
-bool SettingsFile::update (const juce::File& file, const juce::DynamicObject& changes, const juce::DynamicObject& whole)
+juce::String SettingsFile::lockName (const juce::File& file)
 {
-    // Several panels, of this product and of the maker's others, share the file: each changes
-    // only what its user chose, on top of what the file holds now.
-    const auto current = read (file);
+    return "Kelvaro-settings-" + juce::String::toHexString (file.getFullPathName().hashCode64());
+}
+
+juce::Result SettingsFile::update (const juce::File& file, const juce::DynamicObject& changes, const juce::DynamicObject& whole)
+{
+    // Several panels, in this process and in others (two hosts, say), of this product and of
+    // the maker's others, share the file: each changes only what its user chose, on top of
+    // what the file holds now. Nobody else reads, merges and writes in between.
+    juce::InterProcessLock lock (lockName (file));
+
+    if (! lock.enter (lockWaitMilliseconds))
+        return juce::Result::fail ("another program keeps it busy");
+
+    const juce::ScopeGuard unlock { [&lock] { lock.exit(); } };
+
+    juce::var current;
+    if (const auto readable = readForChange (file, current); readable.failed())
+        return readable;
+
     const auto* currentObject = current.getDynamicObject();
     auto merged = currentObject != nullptr ? currentObject->clone() : whole.clone();
 

@@ -31,6 +31,17 @@ juce::File SystemMenuServices::getUserDocumentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+juce::Rectangle<int> SystemMenuServices::getScreenAreaFor (const juce::Component& window)
+{
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto& displays = desktop.getDisplays();
+    const auto* display = window.isOnDesktop() ? displays.getDisplayForRect (window.getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return {};
+    // The framework measures screens in the interface's units, which the interface size scales.
+    return (display->userArea.toDouble() * desktop.getGlobalScaleFactor()).toNearestInt();
+}
+
 namespace
 {
 /** Whether a program is installed that the framework can hand files and addresses to. On Linux

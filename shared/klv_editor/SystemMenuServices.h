@@ -15,6 +15,7 @@ public:
     juce::File getUserDataFolder() override;
     juce::File getUserDocumentsFolder() override;
 
+    juce::Rectangle<int> getScreenAreaFor (const juce::Component& window) override;
     bool launchInBrowser (const juce::URL& address) override;
     bool openFile (const juce::File& file) override;
     juce::ScopedMessageBox showMessage (const juce::String& title, const juce::String& message,

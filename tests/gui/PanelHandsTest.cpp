@@ -65,41 +65,128 @@ TEST_F (PanelHands, TheReadoutNamesEachControlAndItsValueInThePanelsWords)
     }
 }
 
-TEST_F (PanelHands, TheReadoutStandsBesideEachControlInsideThePanelAndNeverOverTheNeedle)
+TEST_F (PanelHands, TheReadoutStandsInTheBarBelowEachControlClearOfWhatElseIsThere)
 {
-    const auto needle = onlyChildOfType<NeedleMeter>().getBounds();
     auto& readout = editor->getReadout();
+    const juce::Rectangle<int> bar { 0, 254, 933, 29 };
+    const juce::Rectangle<int> barItems[] = { childTitled ("Settings").getBounds(), editor->getPresetManager().getBounds(),
+                                              childTitled ("Kelvaro").getBounds() };
     const std::pair<int, int> controls[] = { { powerParameter, 0 }, { powerParameter, 1 }, { gainParameter, 0 },
                                              { peakReductionParameter, 0 }, { modeParameter, 0 }, { vuLevelParameter, 0 } };
+    automate (peakReductionParameter, 1.0f); // the longest text: "PEAK REDUCTION 10.00"
     for (auto [index, occurrence] : controls)
     {
         auto& control = controlFor (index, occurrence);
         editor->showReadoutFor (control);
         SCOPED_TRACE (readout.getText());
         EXPECT_TRUE (readout.isVisible());
-        EXPECT_TRUE (panelArea.contains (readout.getBounds()));
-        EXPECT_FALSE (readout.getBounds().intersects (needle));
-        EXPECT_LE (std::abs (readout.getBounds().getCentreX() - control.getBounds().getCentreX()), 1);
+        EXPECT_TRUE (bar.contains (readout.getBounds())) << "off the panel's lettering, needle and controls";
+        for (const auto& item : barItems)
+            EXPECT_FALSE (readout.getBounds().intersects (item));
         EXPECT_EQ (editor->getIndexOfChildComponent (&readout), editor->getNumChildComponents() - 1) << "drawn on top";
     }
 
-    // A control right beside a meter sees its readout moved off the meter.
-    const auto beside = ValueReadout::placeFor (120, { 380, 60, 60, 60 }, panelArea, { needle });
-    EXPECT_FALSE (beside.intersects (needle));
-    EXPECT_TRUE (panelArea.contains (beside));
+    // Where the bar is free below a control, the readout stands right below it.
+    for (const int index : { gainParameter, peakReductionParameter, modeParameter })
+    {
+        editor->showReadoutFor (controlFor (index));
+        EXPECT_LE (std::abs (readout.getBounds().getCentreX() - controlFor (index).getBounds().getCentreX()), 1) << readout.getText();
+    }
 }
 
-TEST_F (PanelHands, DraggingGainShowsItsValueWhichGoesSoonAfterTheRelease)
+TEST (ReadoutPlace, TheNearestFreeStretchOfTheRowWideEnoughOrElseTheWidest)
+{
+    const juce::Rectangle<int> row { 0, 100, 500, 30 };
+    using R = juce::Rectangle<int>;
+    const juce::Array<R> items { R (0, 102, 100, 26), R (200, 102, 100, 26), R (460, 102, 40, 26) };
+    struct Case
+    {
+        const char* what;
+        int width, controlCentre, expectedX, expectedWidth;
+    };
+    const Case cases[] = {
+        { "below the control", 60, 150, 120, 60 },
+        { "slid along to stay clear", 60, 120, 104, 60 },
+        { "over an item: to the nearer side", 60, 240, 136, 60 },
+        { "past the last item", 60, 480, 396, 60 },
+        { "too wide for the first stretch", 120, 150, 304, 120 },
+        { "too wide for any: the widest stretch", 200, 150, 304, 152 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plate = ValueReadout::placeFor (c.width, { c.controlCentre - 10, 20, 20, 20 }, row, items);
+        EXPECT_EQ (plate, juce::Rectangle<int> (c.expectedX, 102, c.expectedWidth, ValueReadout::height)) << c.what;
+    }
+}
+
+TEST_F (PanelHands, TheReadoutIsLetteredAtLeastAsLargeAsThePanelsLabelsAtEverySize)
+{
+    // The height of the rows that hold lettering: light pixels on the black plate, dark ones
+    // on the metal.
+    const auto letteringHeight = [] (const juce::Image& image, juce::Rectangle<int> area, bool light) {
+        int top = -1, bottom = -1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto brightness = image.getPixelAt (x, y).getPerceivedBrightness();
+                if (light ? brightness > 0.7f : brightness < 0.2f)
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    const juce::Rectangle<int> gainLabel { 228, 200, 76, 30 };
+    auto& readout = editor->getReadout();
+
+    for (const float scale : { 0.8f, 0.9f, 1.0f, 1.1f })
+    {
+        editor->showReadoutFor (controlFor (gainParameter));
+        const auto image = paint (scale);
+        const auto scaled = [scale] (juce::Rectangle<int> r) { return (r.toFloat() * scale).toNearestInt(); };
+        const int label = letteringHeight (image, scaled (gainLabel), false);
+        const int text = letteringHeight (image, scaled (readout.getBounds().reduced (3)), true);
+        SCOPED_TRACE ("scale " + juce::String (scale) + ": label " + juce::String (label) + " px, readout " + juce::String (text) + " px");
+        EXPECT_GT (label, 0);
+        EXPECT_GE (text, label);
+    }
+}
+
+TEST_F (PanelHands, AfterADragOrATurnTheReadoutStaysWhileTheHandRestsOnTheControl)
 {
     auto& readout = editor->getReadout();
+    const auto waitLongerThanTheReadoutLingers = [] {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) ValueReadout::hideDelayMilliseconds + 300;
+        waitUntil ([until] { return juce::Time::getMillisecondCounter() > until; });
+    };
+    const auto offTheKnob = juce::Point<float> (300, 230);
+
     press (gainCentre);
     moveTo (gainCentre + juce::Point<float> (40, 0));
     EXPECT_TRUE (readout.isVisible());
     EXPECT_EQ (readout.getText(), "GAIN " + parameter (gainParameter).getCurrentValueAsText());
     EXPECT_NE (readout.getText(), "GAIN 2.35") << "follows the drag";
-
     release (gainCentre + juce::Point<float> (40, 0));
-    EXPECT_TRUE (readout.isVisible()) << "not gone at once";
+    waitLongerThanTheReadoutLingers();
+    EXPECT_TRUE (readout.isVisible()) << "the hand still rests on the knob after the drag";
+
+    moveTo (offTheKnob, noButton);
+    EXPECT_TRUE (waitUntil ([&] { return ! readout.isVisible(); }));
+
+    moveTo (gainCentre, noButton);
+    wheel (gainCentre, 0.2f);
+    EXPECT_TRUE (readout.isVisible());
+    waitLongerThanTheReadoutLingers();
+    EXPECT_TRUE (readout.isVisible()) << "the hand still rests on the knob after the turn";
+    moveTo (offTheKnob, noButton);
+    EXPECT_TRUE (waitUntil ([&] { return ! readout.isVisible(); }));
+
+    // A drag that ends off the knob lets the readout go soon after.
+    press (gainCentre);
+    moveTo (gainCentre + juce::Point<float> (0, 100));
+    release (gainCentre + juce::Point<float> (0, 100));
     EXPECT_TRUE (waitUntil ([&] { return ! readout.isVisible(); }));
 }
 
@@ -165,7 +252,7 @@ TEST_F (PanelHands, ShiftTurnsTheWheelAFifthAsFar)
     EXPECT_TRUE (editor->getReadout().isVisible());
 }
 
-TEST_F (PanelHands, RightButtonPressesDragsAndReleasesOnControlsChangeNothing)
+TEST_F (PanelHands, ARightButtonReleaseAnywhereOpensTheMenuAndChangesNothing)
 {
     int menuRequests = 0;
     editor->onSettingsMenuRequested = [&] { ++menuRequests; };
@@ -176,7 +263,8 @@ TEST_F (PanelHands, RightButtonPressesDragsAndReleasesOnControlsChangeNothing)
     const auto picture = paint();
 
     const juce::Point<float> places[] = { gainCentre, { 672, 119 }, { 847, 100 }, { 847, 150 }, { 89, 115 },
-                                          { 165, 120 }, { 777, 120 }, { 898, 268 }, { 60, 270 } };
+                                          { 165, 120 }, { 777, 120 }, { 898, 268 }, { 60, 270 },
+                                          { 490, 265 }, { 465, 120 }, { 300, 220 }, { 700, 270 } };
     for (auto at : places)
     {
         press (at, right);
@@ -190,7 +278,8 @@ TEST_F (PanelHands, RightButtonPressesDragsAndReleasesOnControlsChangeNothing)
     EXPECT_EQ (processor.parameterState.copyState().toXmlString(), before);
     EXPECT_EQ (largestChannelDifference (picture, paint()), 0);
     EXPECT_EQ (gestures.begun(), 0);
-    EXPECT_EQ (menuRequests, 0) << "controls and buttons keep their right-button releases";
+    EXPECT_EQ (menuRequests, 2 * (int) std::size (places)) << "one menu for each release, on a control too";
+    EXPECT_FALSE (editor->getReadout().isVisible());
 }
 
 TEST_F (PanelHands, TheProgramListSitsInTheBarAndFollowsTheHostsProgramChanges)
@@ -200,7 +289,6 @@ TEST_F (PanelHands, TheProgramListSitsInTheBarAndFollowsTheHostsProgramChanges)
     EXPECT_TRUE (selector.isVisible());
     EXPECT_EQ (selector.getParentComponent(), editor.get());
     EXPECT_EQ (selector.getBounds(), juce::Rectangle<int> (433, 255, 120, 20));
-    EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (0, 0, 120, 20));
     EXPECT_EQ (list.getText(), "Default");
 
     processor.setCurrentProgram (6);

@@ -91,3 +91,57 @@ TEST_F (RealPanelMenu, ANewPanelAppliesTheSettingsFile)
     EXPECT_EQ (tickedItems (panel.getMenu().createPopup()), (juce::StringArray { "Circular", "Low", "XL (150%)" }));
 }
 } // namespace KLV::Testing
+
+namespace KLV::Testing
+{
+namespace
+{
+    /** The GUI Size entries of a popup: their text, and whether each can be chosen. */
+    std::vector<std::pair<juce::String, bool>> sizeEntries (const juce::PopupMenu& popup)
+    {
+        std::vector<std::pair<juce::String, bool>> entries;
+        for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
+            if (it.getItem().text == "GUI Size" && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator size (*it.getItem().subMenu); size.next();)
+                    entries.emplace_back (size.getItem().text, size.getItem().isEnabled);
+        return entries;
+    }
+
+    struct SmallScreen : RealPanelMenu
+    {
+        ~SmallScreen() override { services.screenArea = {}; }
+    };
+} // namespace
+
+TEST_F (SmallScreen, OnlyTheInterfaceSizesThatFitTheScreenAreOfferedAndTheMenuSaysSo)
+{
+    using Entries = std::vector<std::pair<juce::String, bool>>;
+    services.screenArea = { 0, 0, 1600, 900 };
+    EXPECT_EQ (sizeEntries (editor->getMenu().createPopup()),
+               (Entries { { "XS (80%)", true }, { "S (90%)", true }, { "M (100%)", true }, { "L (110%)", true },
+                          { "XL (150%)", true }, { "XXL (200%)", false }, { "Larger sizes do not fit this screen", false } }));
+
+    services.screenArea = { 0, 0, 1280, 1024 };
+    EXPECT_EQ (sizeEntries (editor->getMenu().createPopup()),
+               (Entries { { "XS (80%)", true }, { "S (90%)", true }, { "M (100%)", true }, { "L (110%)", true },
+                          { "XL (150%)", false }, { "XXL (200%)", false }, { "Larger sizes do not fit this screen", false } }));
+
+    services.screenArea = { 0, 0, 2560, 1440 };
+    const auto all = sizeEntries (editor->getMenu().createPopup());
+    EXPECT_EQ (all.size(), 6u);
+    for (const auto& [text, offered] : all)
+        EXPECT_TRUE (offered) << text;
+}
+
+TEST_F (SmallScreen, ASavedSizeTooLargeForTheScreenGivesWayToTheLargestThatFits)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText (R"({"gui_size": "xxl"})");
+    services.screenArea = { 0, 0, 1280, 1024 };
+
+    OrvelleEditor panel (processor);
+
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.1f);
+    EXPECT_EQ (juce::JSON::parse (settingsFile())["gui_size"].toString(), "xxl") << "the file keeps the user's choice";
+}
+} // namespace KLV::Testing

@@ -100,7 +100,7 @@ TEST_F (ShellTest, TheFirstMeterStartsTheRefreshAndAShellWithoutMetersNeverPolls
     EXPECT_TRUE (bare.isRefreshingMeters());
 }
 
-TEST_F (ShellTest, RightButtonReleasesOnThePanelOrTheBarAskForTheMenuAndControlsKeepTheirs)
+TEST_F (ShellTest, RightButtonReleasesAnywhereAskForTheMenuLeftButtonReleasesOnlyOnTheGear)
 {
     int requests = 0;
     editor->onSettingsMenuRequested = [&] { ++requests; };
@@ -117,11 +117,13 @@ TEST_F (ShellTest, RightButtonReleasesOnThePanelOrTheBarAskForTheMenuAndControls
         { "panel, left button", { 300, 220 }, juce::ModifierKeys::leftButtonModifier, 0 },
         { "panel, right button", { 300, 220 }, right, 1 },
         { "empty bottom bar", { 600, 270 }, right, 2 },
-        { "gain knob", { 262, 118 }, right, 2 },
-        { "power lever", { 165, 120 }, right, 2 },
-        { "meter source lever", { 847, 120 }, right, 2 },
-        { "needle meter", { 466, 90 }, right, 2 },
-        { "settings button", { 898, 268 }, juce::ModifierKeys::leftButtonModifier, 3 },
+        { "gain knob", { 262, 118 }, right, 3 },
+        { "power lever", { 165, 120 }, right, 4 },
+        { "meter source lever", { 847, 120 }, right, 5 },
+        { "needle meter", { 466, 90 }, right, 6 },
+        { "program list", { 490, 265 }, right, 7 },
+        { "gain knob, left button", { 262, 118 }, juce::ModifierKeys::leftButtonModifier, 7 },
+        { "settings button", { 898, 268 }, juce::ModifierKeys::leftButtonModifier, 8 },
     };
     for (const auto& c : cases)
     {

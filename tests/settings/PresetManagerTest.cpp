@@ -5,21 +5,11 @@
 
 using namespace KLV;
 
-namespace
-{
-juce::ComboBox& listOf (PresetManager& manager)
-{
-    auto* list = dynamic_cast<juce::ComboBox*> (manager.getChildComponent (0));
-    EXPECT_NE (list, nullptr);
-    return *list;
-}
-} // namespace
-
 TEST (PresetSelector, ListsTheFactoryProgramsShowingTheCurrentOne)
 {
     OrvelleProcessor processor;
     PresetManager manager (processor);
-    auto& list = listOf (manager);
+    auto& list = manager.getList();
 
     const juce::StringArray names { "Default", "Bassdrum", "Snare", "Toms", "Voice", "GentleCompression", "Squished" };
     ASSERT_EQ (list.getNumItems(), names.size());
@@ -45,7 +35,7 @@ TEST (PresetSelector, PickingAProgramRecallsIt)
     processor.processBlock (block, midi);
 
     PresetManager manager (processor);
-    listOf (manager).setSelectedItemIndex (4, juce::sendNotificationSync);
+    manager.getList().setSelectedItemIndex (4, juce::sendNotificationSync);
 
     EXPECT_EQ (processor.getCurrentProgram(), 4);
     EXPECT_FLOAT_EQ (processor.parameterState.getParameter ("Gain")->getValue(), 0.67f);

@@ -22,6 +22,7 @@ public:
     juce::File getUserDataFolder() override { return root.getChildFile ("local-share"); }
     juce::File getUserDocumentsFolder() override { return root.getChildFile ("documents"); }
 
+    juce::Rectangle<int> getScreenAreaFor (const juce::Component&) override { return screenArea; }
     bool launchInBrowser (const juce::URL& address) override
     {
         addresses.add (address.toString (true));
@@ -77,6 +78,8 @@ public:
                                 .getChildFile ("orvelle-menu-test-" + juce::Uuid().toString()) };
     /** Whether a program is there to open files and addresses with (xdg-open on Linux). */
     bool hasOpener = true;
+    /** The screen every window is on; empty: no screen to measure, so every size fits. */
+    juce::Rectangle<int> screenArea;
     juce::StringArray addresses;
     juce::Array<juce::File> openedFiles;
     std::vector<Message> messages;

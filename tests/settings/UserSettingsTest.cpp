@@ -226,3 +226,57 @@ TEST_F (UserSettings, AFailedWriteLeavesThePreviousFileAsItWas)
     EXPECT_EQ (menu.getKnobSensitivity(), Menu::sensitivityLow);
     expectKnobs (juce::Slider::Rotary, 370);
 }
+
+TEST (UserSettingsNotKept, AFileThatExistsButCannotBeReadIsNeverReplacedAndTheChoiceHoldsForTheSession)
+{
+    struct Case
+    {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] {
+        { "larger than any settings file", R"({"other_product": "kept"})" + std::string (70000, ' ') },
+        { "a number of ten digits", R"({"other_product": "kept", "serial": 1234567890})" },
+        { "a syntax error", R"({"other_product": "kept", "gui_size": m})" },
+        { "a list", R"(["other_product", "kept"])" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Testing::MenuOnStandIn panel;
+        const juce::File file (panel.menu.getSettingsPath());
+        writeBytes (file, c.content);
+        panel.menu.loadSettings();
+
+        panel.menu.handleChoice (Menu::knobModeCircular);
+        panel.menu.handleChoice (Menu::sensitivityLow);
+
+        EXPECT_EQ (bytesOf (file), juce::String (c.content));
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        ASSERT_EQ (panel.services.messages.size(), 1u) << "said once";
+        EXPECT_TRUE (panel.services.messages[0].text.contains (file.getFullPathName()));
+        EXPECT_EQ (panel.menu.getKnobMode(), Menu::knobModeCircular);
+
+        // A panel opened later in the same session starts from the choices.
+        Menu later { panel.editor, panel.services };
+        later.loadSettings();
+        EXPECT_EQ (later.getKnobMode(), Menu::knobModeCircular);
+        EXPECT_EQ (later.getKnobSensitivity(), Menu::sensitivityLow);
+        later.handleChoice (Menu::uiSizeS);
+        EXPECT_EQ (panel.services.messages.size(), 1u);
+        EXPECT_EQ (bytesOf (file), juce::String (c.content));
+    }
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+TEST_F (UserSettings, AnEmptyFileHoldsNothingToKeepAndIsWritten)
+{
+    writeBytes (settingsFile(), " \r\n");
+    menu.loadSettings();
+
+    menu.handleChoice (Menu::knobModeCircular);
+
+    EXPECT_EQ (juce::JSON::parse (settingsFile())["knob_mode"].toString(), "circular");
+    EXPECT_TRUE (services.messages.empty());
+}
