@@ -13,6 +13,8 @@ set -eu
 
 format=${1:?usage: $0 lv2|vst3|none [bundle] [seconds]}
 here=$(cd "$(dirname "$0")" && pwd)
+# Ardour 7.3 corrupts its heap through its AVX-512 routines: see ardour-fpu.sh.
+. "$here/ardour-fpu.sh"
 work=$(mktemp -d /tmp/orvelle-ardour.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 home=$work/home

@@ -9,6 +9,8 @@ set -eu
 lv2=${1:?usage: $0 Orvelle.lv2 Orvelle.vst3}
 vst3=${2:?usage: $0 Orvelle.lv2 Orvelle.vst3}
 here=$(cd "$(dirname "$0")" && pwd)
+# Ardour 7.3 corrupts its heap through its AVX-512 routines: see ardour-fpu.sh.
+. "$here/ardour-fpu.sh"
 work=$(mktemp -d /tmp/orvelle-presets.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 home=$work/home

@@ -26,6 +26,8 @@ case $format in lv2|vst3) ;; *) echo "unknown format $format" >&2; exit 2 ;; esa
 [ -d "$bundle" ] || { echo "no bundle at $bundle" >&2; exit 2; }
 
 here=$(cd "$(dirname "$0")" && pwd)
+# Ardour 7.3 corrupts its heap through its AVX-512 routines: see ardour-fpu.sh.
+. "$here/ardour-fpu.sh"
 work=$(mktemp -d /tmp/orvelle-session.XXXXXX)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 trap 'exit 2' INT TERM HUP
