@@ -50,13 +50,14 @@ if [ "$format" = vst3 ]; then
         "$home/.vst3/$(basename "$bundle")"
 fi
 
-# Ardour's headless tool may crash while it quits, after the work is done: each half counts
-# as done only when its script printed "done".
+# Each step counts as done only when its script printed "done". Whatever the process printed
+# is shown but Ardour's routine chatter, a crash while it quits included, so that a fault in
+# the host's memory is seen rather than hidden.
 half() {
     HOME=$home ORVELLE_STEP=$1 ORVELLE_FORMAT=$format ORVELLE_SESSION=$work/session ORVELLE_EXPORT=$work/export \
-        timeout -k 10 120 ardour7-lua "$here/ardour-session.lua" >"$work/$1.log" 2>&1 || true
+        timeout -k 10 120 ardour7-lua "$here/ardour-session.lua" >"$work/$1.log" 2>&1 || echo "(ardour7-lua exited with status $?)" >>"$work/$1.log"
     grep -v -e '^$' -e 'Reasonable Synth' -e 'Butler drops' -e 'encoder is not available' \
-        -e 'double free or corruption' -e 'free(): ' -e '^Aborted' -e 'direct dispatch of call slot' "$work/$1.log" | sed "s/^/$1: /"
+        -e 'direct dispatch of call slot' "$work/$1.log" | sed "s/^/$1: /"
     grep -q '^done$' "$work/$1.log" || { echo "the $1 half did not finish" >&2; exit 2; }
 }
 half save
