@@ -406,7 +406,7 @@ void OrvelleDsp::processChannels (int numSamples, const Sample* const* inputs, S
 
         for (int j = 0; j < factor; ++j)
         {
-            const auto gains = sidechain.step ((current.sidechainSum[(size_t) j] * peakReduction) * tap, modeResistance);
+            const auto gains = sidechain.step (current.sidechainSum[(size_t) j] * peakReduction, tap, modeResistance);
             gain = gains.g;
             tap = gains.k;
             smallestGain = std::min (smallestGain, meterGainScale * gain);

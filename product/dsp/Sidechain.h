@@ -19,17 +19,28 @@ struct Sidechain
     static constexpr double driveEpsilon = 2.220446049250313e-16;
 
     /** One step for the sidechain input e0 (the channels' mean times the peak reduction
-        factor times the previous node factor). The divisions of the curve and the band-pass
-        are moved off the path to the drive, and the polynomials are evaluated in a shallow
-        tree: the result agrees with the formulas written stage by stage to rounding. */
-    AttenuatorGains step (double e0, double modeResistance) noexcept
+        factor times the previous node factor). */
+    AttenuatorGains step (double e0, double modeResistance) noexcept { return step (e0, 1.0, modeResistance); }
+
+    /** One step for the channels' mean times the peak reduction factor, `scaledSum`, and the
+        previous step's node factor `tap`: e0 = scaledSum tap.
+
+        The step is one long chain of dependent arithmetic from the tap to the next tap. The
+        coupling's b0 meets the sum before the tap arrives, the divisions of the curve and
+        the band-pass are moved off the path to the drive, the limits are branches the
+        processor predicts rather than a minimum and a maximum the chain waits for, and the
+        polynomials are evaluated in a shallow tree: the result agrees with the formulas
+        written stage by stage to rounding. */
+    AttenuatorGains step (double scaledSum, double tap, double modeResistance) noexcept
     {
-        const double e1 = sidechainInputCoupling.runFirstOrder (e0, sidechainInputCouplingState);
-        const double e2 = std::clamp (e1, sidechainShaperLow, sidechainShaperHigh);
+        const double e0 = scaledSum * tap;
+        const double e1 = (sidechainInputCoupling.b0 * scaledSum) * tap + sidechainInputCouplingState;
+        sidechainInputCouplingState = sidechainInputCoupling.b1 * e0 - sidechainInputCoupling.a1 * e1;
+        const double e2 = limitRarely (e1, sidechainShaperLow, sidechainShaperHigh);
         const double e3 = polynomial7 (sidechainShaper, e2);
         const double e4 = sidechainShelf.runFirstOrder (e3, sidechainShelfState);
         const double e5 = sidechainCoupling.runFirstOrder (e4, sidechainCouplingState);
-        const double h = std::clamp (e5, curveLow, curveHigh);
+        const double h = limitRarely (e5, curveLow, curveHigh);
 
         // The curve is N / M; the band-pass output e7 = b0 N / M + z1 = X / M.
         const double h2 = h * h;
@@ -48,9 +59,22 @@ struct Sidechain
         sidechainBandState[1] = sidechainBand.b2 * e6 - sidechainBand.a2 * e7;
 
         const double delta = drive - cellConductance;
-        cellConductance = std::max (cellConductance + delta * delta * (delta > 0.0 ? conductanceRates[0] : conductanceRates[1]), 0.0);
+        cellConductance = cellConductance + delta * delta * (delta > 0.0 ? conductanceRates[0] : conductanceRates[1]);
+        if (cellConductance < 0.0) [[unlikely]]
+            cellConductance = 0.0;
 
         return attenuator (darkConductance + cellConductance, modeResistance);
+    }
+
+    /** std::clamp for a value that is rarely outside its limits: as branches, which the
+        processor predicts, so the chain does not wait for a minimum and a maximum. */
+    static double limitRarely (double x, double low, double high) noexcept
+    {
+        if (x < low) [[unlikely]]
+            return low;
+        if (high < x) [[unlikely]]
+            return high;
+        return x;
     }
 
     /** Works on a double or on the lanes of a channel group alike. */
