@@ -2,7 +2,8 @@
 # When a fatal signal stops it, prints the stack of every thread with the object each frame lies
 # in, says whether any frame of any thread may be the plug-in's, and exits as the shell reports a
 # death by that signal (128 + number, e.g. 139 for SIGSEGV). Otherwise it exits with the
-# program's own status. The plug-in binary's file name comes from CRASH_STACK_PLUGIN_BINARY.
+# program's own status. The plug-in binaries' file names come from CRASH_STACK_PLUGIN_BINARY,
+# separated by colons (the VST3's is Orvelle.so, the LV2's libOrvelle.so).
 #
 # A frame counts as the plug-in's when its address lies in the plug-in binary as it is mapped,
 # or in a range the binary occupied at any time during the run (its ranges are recorded on every
@@ -14,9 +15,10 @@ import gdb
 
 FATAL = {"SIGSEGV": 11, "SIGBUS": 7, "SIGABRT": 6, "SIGFPE": 8, "SIGILL": 4}
 MAX_FRAMES = 200
-plugin_binary = os.environ.get("CRASH_STACK_PLUGIN_BINARY", "Orvelle.so")
+plugin_binaries = [name for name in os.environ.get("CRASH_STACK_PLUGIN_BINARY", "Orvelle.so:libOrvelle.so").split(":") if name]
+plugin_label = " or ".join(plugin_binaries)
 outcome = {}
-plugin_ranges = []  # (start, end) of every mapping the plug-in binary ever had
+plugin_ranges = []  # (start, end, name) of every mapping a plug-in binary ever had
 
 
 def read_mappings():
@@ -36,21 +38,22 @@ def read_mappings():
 
 def record_plugin_ranges(event=None):
     for start, end, path in read_mappings():
-        if os.path.basename(path) == plugin_binary and (start, end) not in plugin_ranges:
-            plugin_ranges.append((start, end))
+        name = os.path.basename(path)
+        if name in plugin_binaries and (start, end, name) not in plugin_ranges:
+            plugin_ranges.append((start, end, name))
 
 
 def owner_of(address, mappings):
     """(object name, whether the frame counts as the plug-in's)."""
     mapped = next((path for start, end, path in mappings if start <= address < end), None)
-    in_plugin_range = any(start <= address < end for start, end in plugin_ranges)
+    was_plugin = next((name for start, end, name in plugin_ranges if start <= address < end), None)
     if mapped:
-        if os.path.basename(mapped) == plugin_binary:
+        if os.path.basename(mapped) in plugin_binaries:
             return mapped, True
         if not mapped.startswith("[") or mapped in ("[vdso]", "[vsyscall]"):
             return mapped, False  # a file (or the kernel's page) that is there now: shown not ours
-    if in_plugin_range:
-        return "%s (unloaded)" % plugin_binary, True
+    if was_plugin:
+        return "%s (unloaded)" % was_plugin, True
     return ("no known object" if not mapped else "no known object, " + mapped), True
 
 
@@ -93,9 +96,9 @@ def report_fault():
     ours = {t.num: report_thread(t, mappings, t.num == faulting.num) for t in threads}
     suspects = [str(num) for num, count in sorted(ours.items()) if count]
     if suspects:
-        print("crash-stack: frames in %s or in no known object: thread %s" % (plugin_binary, ", ".join(suspects)))
+        print("crash-stack: frames in %s or in no known object: thread %s" % (plugin_label, ", ".join(suspects)))
     else:
-        print("crash-stack: no frame of any thread is in %s or in no known object" % plugin_binary)
+        print("crash-stack: no frame of any thread is in %s or in no known object" % plugin_label)
 
 
 gdb.events.stop.connect(on_stop)

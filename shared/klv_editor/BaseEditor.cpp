@@ -88,6 +88,10 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     addMouseListener (&readoutHand, true);
 
     onSettingsMenuRequested = [this] { menu.show(); };
+
+    // One poll for everything the processor changes without telling the editor: the meters,
+    // and the program a host picked or a restored state brought back.
+    startTimer (meterRefreshMilliseconds);
 }
 
 namespace
@@ -245,9 +249,6 @@ void BaseEditor::addMeter (Meter* meter, int meterIndex)
     auto& slot = meters[meterIndex];
     if (slot.get() != meter)
         slot.reset (meter);
-
-    if (! isTimerRunning())
-        startTimer (meterRefreshMilliseconds);
 }
 
 void BaseEditor::addClipLamp (ClipLamp* lamp, int meterIndex)
@@ -256,9 +257,6 @@ void BaseEditor::addClipLamp (ClipLamp* lamp, int meterIndex)
     auto& slot = clipLamps[meterIndex];
     if (slot.get() != lamp)
         slot.reset (lamp);
-
-    if (! isTimerRunning())
-        startTimer (meterRefreshMilliseconds);
 }
 
 int BaseEditor::getControlParameterIndex (juce::Component& component)
@@ -289,5 +287,6 @@ void BaseEditor::refreshMeters (const std::function<double (int)>& meterValue)
 void BaseEditor::timerCallback()
 {
     refreshMeters();
+    presetManager.refresh();
 }
 } // namespace KLV

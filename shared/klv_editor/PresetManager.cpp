@@ -46,13 +46,10 @@ PresetManager::PresetManager (BaseProcessor& owner)
             loadProgram (getSelectedItemIndex());
     };
     refresh();
-    // The host changes programs without telling the editor; the list looks a few times a second.
-    startTimer (refreshMilliseconds);
 }
 
 PresetManager::~PresetManager()
 {
-    stopTimer();
     setLookAndFeel (nullptr);
 }
 

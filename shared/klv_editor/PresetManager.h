@@ -14,14 +14,14 @@ class BaseProcessor;
     a program only while the settings are that program's; otherwise it shows that the
     settings are the user's own. Picking a program, also the one shown, loads it as one edit
     the host can undo, and is never taken for a host's stray program change. */
-class PresetManager : public juce::ComboBox, private juce::Timer
+class PresetManager : public juce::ComboBox
 {
 public:
     explicit PresetManager (BaseProcessor& processor);
     ~PresetManager() override;
 
     /** Shows what the processor reports when that changed since the last look; it never
-        loads anything. A timer calls this a few times a second. */
+        loads anything. The editor calls this with every meter refresh. */
     void refresh();
 
     /** Loads a program as the user's choice (the list's popup and its arrow keys come here). */
@@ -34,14 +34,12 @@ public:
         loaded even when it is the one shown. */
     void showPopup() override;
 
-    static constexpr int refreshMilliseconds = 150;
     /** What the list shows when the settings are no program's. */
     static constexpr const char* ownSettingsText = "No preset Selected";
 
 private:
     /** The program the list should name now, or -1 for the user's own settings. */
     int programToShow();
-    void timerCallback() override { refresh(); }
 
     BaseProcessor& processor;
     std::unique_ptr<juce::LookAndFeel> look;

@@ -80,10 +80,9 @@ TEST_F (ProgramList, TheListFollowsWhatTheProcessorReportsNeverAPickOnItsWay)
     EXPECT_FLOAT_EQ (gain(), processor.getPreset (4).values[(size_t) gainParameter]);
     EXPECT_EQ (list.getText(), "Voice");
 
-    // The host changes the program: the list follows.
+    // The host changes the program without telling the editor: the panel's poll finds it.
     processor.setCurrentProgram (1);
-    list.refresh();
-    EXPECT_EQ (list.getText(), "Bassdrum");
+    EXPECT_TRUE (waitUntil ([&] { return list.getText() == "Bassdrum"; }));
 }
 
 TEST_F (ProgramList, AfterARestoreTheListNamesAProgramOnlyWhileTheSettingsAreThatProgramsOwn)
