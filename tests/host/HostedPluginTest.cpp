@@ -93,9 +93,17 @@ protected:
         juce::OwnedArray<juce::PluginDescription> found;
         formats.getFormat (0)->findAllTypesForFile (found, format.bundle);
         ASSERT_EQ (found.size(), 1) << "plug-ins found in " << format.bundle;
+        description = *found[0];
 
+        instantiate();
+    }
+
+    /** A new instance in place of the current one, as a host makes when it opens a session. */
+    void instantiate()
+    {
+        plugin.reset();
         juce::String error;
-        plugin = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+        plugin = formats.createPluginInstance (description, sampleRate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
     }
 
@@ -169,6 +177,7 @@ protected:
     }
 
     juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
@@ -269,6 +278,61 @@ TEST_P (HostedOrvelle, RestoresSavedStateOverLaterChanges)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     settleUntil ([this] { return valueOf ("Mode") > 0.5f; });
 
+    for (const auto& s : saved)
+        expectSetting (s);
+}
+
+// A host that opens a session may prepare the plug-in before it restores the saved state (the
+// LV2 wrapper prepares at instantiation). The first blocks then sound at the restored settings
+// at once, exactly as an instance prepared with them already set, not gliding in from the
+// defaults.
+TEST_P (HostedOrvelle, ARestoreBeforeTheFirstBlockSoundsAtTheRestoredSettingsAtOnce)
+{
+    const Setting saved[] = {
+        { "Gain", 0.8f, "8.00", true },
+        { "PeakRedc", 0.6f, "6.00", true },
+        { "Mode", 1.0f, "Limit", false },
+    };
+    prepare();
+    settle();
+    for (const auto& s : saved)
+        apply (s);
+    settle();
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    // Longer than the 50 ms a setting glides over while audio runs.
+    constexpr int numBlocks = 8;
+    const auto play = [this]
+    {
+        std::vector<float> output;
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        for (int b = 0, n = 0; b < numBlocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i, ++n)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    block.setSample (ch, i, 0.3f * (float) std::sin (0.05 * (double) n));
+            process (block);
+            for (int ch = 0; ch < numChannels; ++ch)
+                output.insert (output.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
+        }
+        return output;
+    };
+
+    instantiate();
+    prepare();
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    const auto reopened = play();
+
+    // The same instance prepared afresh, its settings long in place, starts at rest.
+    plugin->releaseResources();
+    prepare();
+    const auto settled = play();
+
+    ASSERT_EQ (reopened.size(), settled.size());
+    EXPECT_TRUE (reopened == settled) << "the first differing sample is "
+                                      << std::distance (reopened.begin(), std::mismatch (reopened.begin(), reopened.end(), settled.begin()).first);
     for (const auto& s : saved)
         expectSetting (s);
 }
