@@ -283,9 +283,10 @@ TEST_P (HostedOrvelle, RestoresSavedStateOverLaterChanges)
 }
 
 // A host that opens a session may prepare the plug-in before it restores the saved state (the
-// LV2 wrapper prepares at instantiation). The first blocks then sound at the restored settings
-// at once, exactly as an instance prepared with them already set, not gliding in from the
-// defaults.
+// LV2 wrapper prepares at instantiation; JUCE's LV2 host restores into a new instance whenever it
+// prepares). The first blocks then sound at the restored settings at once, not gliding in from
+// the defaults: a quiet tone, below where the leveler acts, comes out of the second block (10 to
+// 21 ms, well inside the 50 ms a setting glides over while audio runs) as it does once settled.
 TEST_P (HostedOrvelle, ARestoreBeforeTheFirstBlockSoundsAtTheRestoredSettingsAtOnce)
 {
     const Setting saved[] = {
@@ -302,37 +303,33 @@ TEST_P (HostedOrvelle, ARestoreBeforeTheFirstBlockSoundsAtTheRestoredSettingsAtO
     plugin->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
 
-    // Longer than the 50 ms a setting glides over while audio runs.
-    constexpr int numBlocks = 8;
-    const auto play = [this]
-    {
-        std::vector<float> output;
-        juce::AudioBuffer<float> block (numChannels, blockSize);
-        for (int b = 0, n = 0; b < numBlocks; ++b)
-        {
-            for (int i = 0; i < blockSize; ++i, ++n)
-                for (int ch = 0; ch < numChannels; ++ch)
-                    block.setSample (ch, i, 0.3f * (float) std::sin (0.05 * (double) n));
-            process (block);
-            for (int ch = 0; ch < numChannels; ++ch)
-                output.insert (output.end(), block.getReadPointer (ch), block.getReadPointer (ch) + blockSize);
-        }
-        return output;
-    };
-
     instantiate();
     prepare();
     plugin->setStateInformation (state.getData(), (int) state.getSize());
-    const auto reopened = play();
 
-    // The same instance prepared afresh, its settings long in place, starts at rest.
-    plugin->releaseResources();
-    prepare();
-    const auto settled = play();
+    // Eight periods to a block, so every block of the settled output is the same.
+    constexpr int period = blockSize / 8;
+    constexpr int numBlocks = 40;
+    std::vector<std::vector<float>> blocks;
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < numChannels; ++ch)
+                block.setSample (ch, i, 0.001f * (float) std::sin (juce::MathConstants<double>::twoPi * i / period));
+        process (block);
+        blocks.emplace_back (block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
 
-    ASSERT_EQ (reopened.size(), settled.size());
-    EXPECT_TRUE (reopened == settled) << "the first differing sample is "
-                                      << std::distance (reopened.begin(), std::mismatch (reopened.begin(), reopened.end(), settled.begin()).first);
+    const auto& settled = blocks.back();
+    const auto peak = std::abs (*std::max_element (settled.begin(), settled.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    ASSERT_GT (peak, 0.001f) << "GAIN 8.00 raises a quiet tone";
+    float largestDifference = 0.0f;
+    for (int i = 0; i < blockSize; ++i)
+        largestDifference = std::max (largestDifference, std::abs (blocks[1][(size_t) i] - settled[(size_t) i]));
+    // What is left of the tone's onset in the input stage's low cut stays below 2 %.
+    EXPECT_LT (largestDifference, 0.02f * peak);
+
     for (const auto& s : saved)
         expectSetting (s);
 }
