@@ -72,7 +72,8 @@ public:
     void refreshMeters();
     /** The same step with the meter values from elsewhere, by meter index. */
     void refreshMeters (const std::function<double (int)>& meterValue);
-    bool isRefreshingMeters() const noexcept { return isTimerRunning(); }
+    /** Whether the 41 ms poll of the meters and the program list runs. */
+    bool isPolling() const noexcept { return isTimerRunning(); }
 
     /** What the settings button and a right-button release anywhere on the panel (on a
         control too) do: open the settings menu. */

@@ -42,7 +42,7 @@ TEST (EditorLifetime, OpensAndClosesAHundredTimesWhileAudioRuns)
         juce::ignoreUnused (editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.25f));
         processor.setParameterValue (gainParameter, (float) (i % 10) / 10.0f);
 
-        EXPECT_TRUE (shell.isRefreshingMeters());
+        EXPECT_TRUE (shell.isPolling());
         editor.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }

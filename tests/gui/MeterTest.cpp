@@ -136,12 +136,10 @@ TEST (ClipLamp, LightsAtFullScaleAndRepaintsOnlyWhenItGoesOnOrOff)
 TEST_F (EditorFixture, TheShellsRefreshLightsRegisteredClipLampsFromTheirMeterValues)
 {
     BaseEditor bare (processor);
-    EXPECT_FALSE (bare.isRefreshingMeters());
     auto* left = new ClipLamp();
     auto* right = new ClipLamp();
     bare.addClipLamp (left, 1);
     bare.addClipLamp (right, 2);
-    EXPECT_TRUE (bare.isRefreshingMeters()) << "the first lamp starts the refresh";
     EXPECT_EQ (left->getParentComponent(), &bare);
     EXPECT_TRUE (left->isVisible());
 

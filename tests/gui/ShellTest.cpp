@@ -90,14 +90,13 @@ TEST_F (ShellTest, TellsTheHostWhichParameterIsUnderTheMouse)
     EXPECT_EQ (editor->getControlParameterIndex (stranger), -1);
 }
 
-TEST_F (ShellTest, TheFirstMeterStartsTheRefreshAndAShellWithoutMetersNeverPolls)
+TEST_F (ShellTest, EveryShellPollsFromTheStartForItsMetersAndTheProgramList)
 {
-    EXPECT_TRUE (editor->isRefreshingMeters());
+    EXPECT_TRUE (editor->isPolling());
 
+    // Even one without meters: its program list follows the host.
     BaseEditor bare (processor);
-    EXPECT_FALSE (bare.isRefreshingMeters());
-    bare.addMeter (new NeedleMeter(), 0);
-    EXPECT_TRUE (bare.isRefreshingMeters());
+    EXPECT_TRUE (bare.isPolling());
 }
 
 TEST_F (ShellTest, RightButtonReleasesAnywhereAskForTheMenuLeftButtonReleasesOnlyOnTheGear)
