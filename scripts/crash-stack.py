@@ -30,7 +30,11 @@ def read_mappings():
             for line in maps:
                 fields = line.split(None, 5)
                 start, end = (int(a, 16) for a in fields[0].split("-"))
-                mappings.append((start, end, fields[5].strip() if len(fields) > 5 else ""))
+                path = fields[5].strip() if len(fields) > 5 else ""
+                # A file deleted or replaced since it was mapped is still the same code.
+                if path.endswith(" (deleted)"):
+                    path = path[:-len(" (deleted)")]
+                mappings.append((start, end, path))
     except (OSError, ValueError, IndexError):
         pass
     return mappings
@@ -47,13 +51,14 @@ def owner_of(address, mappings):
     """(object name, whether the frame counts as the plug-in's)."""
     mapped = next((path for start, end, path in mappings if start <= address < end), None)
     was_plugin = next((name for start, end, name in plugin_ranges if start <= address < end), None)
-    if mapped:
-        if os.path.basename(mapped) in plugin_binaries:
-            return mapped, True
-        if not mapped.startswith("[") or mapped in ("[vdso]", "[vsyscall]"):
-            return mapped, False  # a file (or the kernel's page) that is there now: shown not ours
+    if mapped and os.path.basename(mapped) in plugin_binaries:
+        return mapped, True
+    # Where the plug-in was once, whatever has been mapped there since: a thread of ours that
+    # outlived the unload may be running into a library loaded after it.
     if was_plugin:
-        return "%s (unloaded)" % was_plugin, True
+        return ("%s, where %s was" % (mapped, was_plugin) if mapped else "%s (unloaded)" % was_plugin), True
+    if mapped and (not mapped.startswith("[") or mapped in ("[vdso]", "[vsyscall]")):
+        return mapped, False  # a file (or the kernel's page) that is there now: shown not ours
     return ("no known object" if not mapped else "no known object, " + mapped), True
 
 
@@ -82,8 +87,13 @@ def report_thread(thread, mappings, faulting):
             print("crash-stack:   #%-3d 0x%016x %s in %s%s" % (level, pc, frame.name() or "??", where,
                                                              "  <- ours" if is_ours else ""))
             frame, level = frame.older(), level + 1
+        if frame is not None:
+            print("crash-stack:   (more than %d frames; the rest counted as possibly ours)" % MAX_FRAMES)
+            ours += 1
     except gdb.error as error:
-        print("crash-stack:   (the stack ends in an error: %s)" % error)
+        # What could not be walked may be ours.
+        print("crash-stack:   (the stack ends in an error: %s; counted as possibly ours)" % error)
+        ours += 1
     return ours
 
 
@@ -101,23 +111,30 @@ def report_fault():
         print("crash-stack: no frame of any thread is in %s or in no known object" % plugin_label)
 
 
-gdb.events.stop.connect(on_stop)
-gdb.events.exited.connect(on_exit)
-gdb.events.new_objfile.connect(record_plugin_ranges)
-for setting in ("pagination off", "confirm off", "print thread-events off", "print inferior-events off",
-                "debuginfod enabled off", "width 0"):
-    try:
-        gdb.execute("set " + setting)
-    except gdb.error:
-        pass
-for quiet in ("SIGPIPE", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGCHLD", "SIGWINCH", "SIGTERM", "SIGINT", "SIGHUP"):
-    gdb.execute("handle %s nostop noprint pass" % quiet, to_string=True)
+# gdb ends a batch run with status 0 when its script fails (a program that cannot be started,
+# an error while the stacks are printed), which would pass for a clean run: a failure of the
+# filter itself ends with status 70 and its reason.
+try:
+    gdb.events.stop.connect(on_stop)
+    gdb.events.exited.connect(on_exit)
+    gdb.events.new_objfile.connect(record_plugin_ranges)
+    for setting in ("pagination off", "confirm off", "print thread-events off", "print inferior-events off",
+                    "debuginfod enabled off", "width 0"):
+        try:
+            gdb.execute("set " + setting)
+        except gdb.error:
+            pass
+    for quiet in ("SIGPIPE", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGCHLD", "SIGWINCH", "SIGTERM", "SIGINT", "SIGHUP"):
+        gdb.execute("handle %s nostop noprint pass" % quiet, to_string=True)
 
-gdb.execute("run", to_string=False)
-while "signal" not in outcome and "exit" not in outcome:
-    gdb.execute("continue", to_string=False)  # stopped by something harmless: go on
-if "signal" in outcome:
-    report_fault()
-    gdb.execute("kill", to_string=True)
-    gdb.execute("quit %d" % (128 + FATAL[outcome["signal"]]))
-gdb.execute("quit %d" % outcome["exit"])
+    gdb.execute("run", to_string=False)
+    while "signal" not in outcome and "exit" not in outcome:
+        gdb.execute("continue", to_string=False)  # stopped by something harmless: go on
+    if "signal" in outcome:
+        report_fault()
+        gdb.execute("kill", to_string=True)
+        gdb.execute("quit %d" % (128 + FATAL[outcome["signal"]]))
+    gdb.execute("quit %d" % outcome["exit"])
+except Exception as error:  # noqa: BLE001 - any failure of the filter must fail the run
+    print("crash-stack: the crash filter failed: %s" % error)
+    gdb.execute("quit 70")

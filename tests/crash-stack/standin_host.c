@@ -5,6 +5,8 @@
                                         in its own close-down code
      standin_host PLUGIN_SO busy        starts the plug-in's worker and crashes in its own code
                                         while that worker still runs in the plug-in
+     standin_host PLUGIN_SO deleted     as busy, with the plug-in's file deleted once it is
+                                        loaded (a bundle replaced by a new build meanwhile)
    Like the validator it stands in for, it prints SUCCESS once its checks are done, before the
    close-down. It exits with 0 only when it did not crash. */
 #include <dlfcn.h>
@@ -29,7 +31,7 @@ int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        fprintf (stderr, "usage: standin_host PLUGIN_SO outlive|host-fault|busy\n");
+        fprintf (stderr, "usage: standin_host PLUGIN_SO outlive|host-fault|busy|deleted\n");
         return 2;
     }
     const char* mode = argv[2];
@@ -39,6 +41,9 @@ int main (int argc, char** argv)
         fprintf (stderr, "standin_host: %s\n", dlerror());
         return 2;
     }
+    const int deleted = strcmp (mode, "deleted") == 0;
+    if (deleted && unlink (argv[1]) != 0)
+        return 2;
     const int withWorker = strcmp (mode, "host-fault") != 0;
     if (withWorker && ! start_worker (plugin))
         return 2;
@@ -46,7 +51,7 @@ int main (int argc, char** argv)
     printf ("SUCCESS\n");
     fflush (stdout);
 
-    if (strcmp (mode, "busy") == 0)
+    if (strcmp (mode, "busy") == 0 || deleted)
         crash_in_host();
     dlclose (plugin);
     if (strcmp (mode, "host-fault") == 0)
