@@ -13,7 +13,7 @@ VALIDATE_REPEAT ?= 50
 FUZZ_SECONDS ?= 120
 SOAK_SECONDS ?= 3600
 
-.PHONY: all bootstrap configure build install run test host-checks validate sanitize fuzz soak bench screenshot artwork manual package clean
+.PHONY: all bootstrap configure build install run test host-checks hands validate sanitize fuzz soak bench screenshot artwork manual package clean
 
 all: build
 
@@ -42,6 +42,16 @@ host-checks: build
 	@scripts/bootstrap ardour python3
 	tools/host-checks/ardour-session.sh vst3 $(ARTEFACTS)/VST3/Orvelle.vst3
 	tools/host-checks/ardour-session.sh lv2 $(ARTEFACTS)/LV2/Orvelle.lv2
+
+# The panel driven by real X mouse and key events, in the standalone and in jalv.gtk3 (LV2):
+# the keys stay the host's until Tab hands them over (tools/host-checks/README.md). About
+# three minutes; installs jalv, jackd2, Xvfb, openbox and xdotool from Debian when missing.
+# Both run, whatever the first one finds.
+hands: build
+	@status=0; \
+	tools/host-checks/standalone-hands.sh $(ARTEFACTS)/Standalone/Orvelle || status=1; \
+	tools/host-checks/jalv-keys.sh $(ARTEFACTS)/LV2/Orvelle.lv2 || status=1; \
+	exit $$status
 
 # The standard plug-in validators on the built bundles: make validate VALIDATORS=/path/to/validators
 validate: build

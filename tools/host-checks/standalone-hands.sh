@@ -30,14 +30,8 @@ app=${1:-build/product/Orvelle_artefacts/Release/Standalone/Orvelle}
 [ -x "$app" ] || { echo "no standalone at $app (build the Orvelle_Standalone target)" >&2; exit 2; }
 app=$(realpath "$app")
 
-missing=
-for tool in Xvfb:xvfb openbox:openbox xprop:x11-utils xdotool:xdotool xwd:x11-apps ffmpeg:ffmpeg; do
-    command -v "${tool%%:*}" >/dev/null 2>&1 || missing="$missing ${tool#*:}"
-done
-if [ -n "$missing" ]; then
-    # shellcheck disable=SC2086 # one word a package
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
-fi
+. "$(dirname "$0")/x-hands.sh"
+needTools
 
 work=$(mktemp -d /tmp/orvelle-hands.XXXXXX)
 pids=
@@ -47,22 +41,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A private display; Xvfb writes the number it took.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids="$! $pids"
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=$(cat "$work/display")
-export DISPLAY=":$display"
-
-mkdir -p "$work/wm"
-HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids="$! $pids"
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-
-panelWidth=933
-panelHeight=283
-failures=0
+startDisplay
 
 # Starts a fresh standalone and sets win, ex, ey (the panel's top left on the screen) and the
 # close button's place.
@@ -120,50 +99,6 @@ PY
 }
 
 value() { saved | sed -n "s/^$1=//p"; }
-
-# Moves the pointer to panel point (x, y), presses `button`, moves by (dx, dy) in ten steps and
-# lets go; with "shift" as the last argument Shift is held throughout.
-drag() {
-    button=$1 x=$(($2 + ex)) y=$(($3 + ey)) dx=$4 dy=$5
-    xdotool mousemove "$x" "$y"
-    sleep 0.3
-    [ "${6:-}" = shift ] && xdotool keydown shift
-    xdotool mousedown "$button"
-    for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove $((x + dx * step / 10)) $((y + dy * step / 10))
-        sleep 0.05
-    done
-    sleep 0.2
-    xdotool mouseup "$button"
-    [ "${6:-}" = shift ] && xdotool keyup shift
-    sleep 0.3
-}
-
-# Saves the panel's part of the screen as raw RGB (and a PNG beside it to look at).
-shot() {
-    xwd -root -silent >"$run/$1.xwd"
-    ffmpeg -loglevel error -y -i "$run/$1.xwd" -vf "crop=$panelWidth:$panelHeight:$ex:$ey" \
-        -f rawvideo -pix_fmt rgb24 "$run/$1.rgb"
-    [ -z "${ORVELLE_HANDS_SHOTS:-}" ] || {
-        mkdir -p "$ORVELLE_HANDS_SHOTS"
-        ffmpeg -loglevel error -y -i "$run/$1.xwd" -vf "crop=$panelWidth:$panelHeight:$ex:$ey" \
-            "$ORVELLE_HANDS_SHOTS/$1.png"
-        ffmpeg -loglevel error -y -i "$run/$1.xwd" "$ORVELLE_HANDS_SHOTS/$1-screen.png"
-    }
-}
-
-check() { # description, then a Python expression over the figures given as name=value pairs
-    description=$1 expression=$2
-    shift 2
-    if python3 -c "import sys; v = {k: float(x) for k, x in (a.split('=') for a in sys.argv[1:])}; sys.exit(0 if ($expression) else 1)" "$@"; then
-        echo "PASS  $description"
-    else
-        echo "FAIL  $description"
-        failures=$((failures + 1))
-    fi
-}
-
-gainX=262 gainY=118 # GAIN's centre on the panel
 
 echo "--- factory default"
 launch default
@@ -293,11 +228,6 @@ sleep 1
 shot closed
 quit
 echo "after the keys: $(saved | tr '\n' ' ')"
-differing() { # pixels of two shots whose colour moved by more than a rounding step
-    python3 -c "
-a = open('$run/$1.rgb', 'rb').read(); b = open('$run/$2.rgb', 'rb').read()
-print(sum(1 for i in range(0, len(a), 3) if max(abs(x - y) for x, y in zip(a[i:i + 3], b[i:i + 3])) > 2))"
-}
 card=$(differing panel card)
 closed=$(differing panel closed)
 echo "panel pixels differing from the panel before: $card with the card open, $closed after Escape"
