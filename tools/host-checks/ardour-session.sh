@@ -50,15 +50,22 @@ if [ "$format" = vst3 ]; then
         "$home/.vst3/$(basename "$bundle")"
 fi
 
-# Each step counts as done only when its script printed "done". Whatever the process printed
-# is shown but Ardour's routine chatter, a crash while it quits included, so that a fault in
-# the host's memory is seen rather than hidden.
+# Each step counts as done only when its script printed "done" and Ardour then quit by itself:
+# a crash or a hang while it closes the session (where the plug-in is destroyed) fails the step.
+# Whatever the process printed is shown but Ardour's routine chatter, so that a fault in the
+# host's memory is seen rather than hidden.
 half() {
+    status=0
     HOME=$home ORVELLE_STEP=$1 ORVELLE_FORMAT=$format ORVELLE_SESSION=$work/session ORVELLE_EXPORT=$work/export \
-        timeout -k 10 120 ardour7-lua "$here/ardour-session.lua" >"$work/$1.log" 2>&1 || echo "(ardour7-lua exited with status $?)" >>"$work/$1.log"
+        timeout -k 10 120 ardour7-lua "$here/ardour-session.lua" >"$work/$1.log" 2>&1 || status=$?
+    [ $status -eq 0 ] || echo "(ardour7-lua exited with status $status)" >>"$work/$1.log"
     grep -v -e '^$' -e 'Reasonable Synth' -e 'Butler drops' -e 'encoder is not available' \
         -e 'direct dispatch of call slot' "$work/$1.log" | sed "s/^/$1: /"
     grep -q '^done$' "$work/$1.log" || { echo "the $1 half did not finish" >&2; exit 2; }
+    if [ $status -eq 124 ] || [ $status -ge 128 ]; then
+        echo "the $1 half finished, but Ardour then $( [ $status -eq 124 ] && echo "hung" || echo "died of signal $((status - 128))") while closing the session" >&2
+        exit 1
+    fi
 }
 half save
 half reopen
