@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace KLV;
@@ -229,8 +230,43 @@ TEST_F (RenderFileSafety, DamagedOrUnusualHeadersAreReadOrNamed)
     many[fmt + 11] = (char) 0xff;
     scratch ("many.wav").replaceWithData (many.getData(), many.getSize());
 
+    // Headers of every layout whose channel count is read from the file itself, each claiming
+    // more channels than libsndfile opens (it refuses them without saying how many): where the
+    // count sits after the chunk's name, how wide it is and in which byte order.
+    struct Layout
+    {
+        const char* name;
+        int format;
+        const char* chunk;
+        size_t offset;
+        int bytes;
+        bool bigEndian;
+    };
+    for (const auto& l : { Layout { "many.aif", SF_FORMAT_AIFF, "COMM", 8, 2, true },
+                           Layout { "many.rifx", SF_FORMAT_WAV | SF_ENDIAN_BIG, "fmt ", 10, 2, true },
+                           Layout { "many.rf64", SF_FORMAT_RF64, "fmt ", 10, 2, false },
+                           Layout { "many.w64", SF_FORMAT_W64, "fmt ", 26, 2, false },
+                           Layout { "many.caf", SF_FORMAT_CAF, "desc", 12 + 24, 4, true } })
+    {
+        const auto file = scratch (l.name);
+        writeSoundFile (file, l.format | SF_FORMAT_PCM_16, 2, rate, stereoTone (100, rate));
+        juce::MemoryBlock header;
+        file.loadFileAsData (header);
+        auto* start = static_cast<char*> (header.getData());
+        auto* field = std::search (start, start + header.getSize(), l.chunk, l.chunk + 4) + l.offset;
+        ASSERT_LT (field + l.bytes, start + header.getSize()) << l.name;
+        for (int b = 0; b < l.bytes; ++b)
+            field[l.bigEndian ? l.bytes - 1 - b : b] = (char) (2000 >> (8 * b) & 0xff);
+        file.replaceWithData (header.getData(), header.getSize());
+    }
+
     for (const auto& [name, words] : { std::pair { "swapped.wav", "its samples (the 'data' chunk) come before" },
-                                       std::pair { "many.wav", "it has 65535 channels; only mono and stereo" } })
+                                       std::pair { "many.wav", "it has 65535 channels; only mono and stereo" },
+                                       std::pair { "many.aif", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.rifx", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.rf64", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.w64", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.caf", "it has 2000 channels; only mono and stereo" } })
     {
         SCOPED_TRACE (name);
         const auto result = runCommand ({ scratch (name).getFullPathName(), out.getFullPathName() });
@@ -266,6 +302,37 @@ TEST_F (RenderFileSafety, AFileCutShortRendersWhatItHoldsAndNoMore)
     {
         const auto expected = (juce::int16) ((juce::uint8) data[samplesStart + 2 * i] | (juce::uint8) data[samplesStart + 2 * i + 1] << 8);
         ASSERT_EQ (rendered.wholeNumbers[i] >> 16, expected) << i;
+    }
+}
+
+TEST_F (RenderFileSafety, AFileCutShortIsNamedInEveryLayoutWhoseLengthIsReadFromItsHeader)
+{
+    // Each cut part way through a frame, 1000 frames after the first sample: where the samples
+    // start after the name of their chunk. (libsndfile refuses a CAF file cut short.)
+    using Layout = std::tuple<int, const char*, int>;
+    for (const auto& [format, chunk, toSamples] : { Layout { SF_FORMAT_AIFF, "SSND", 16 },
+                                                    Layout { SF_FORMAT_WAV | SF_ENDIAN_BIG, "data", 8 },
+                                                    Layout { SF_FORMAT_RF64, "data", 8 },
+                                                    Layout { SF_FORMAT_W64, "data", 24 } })
+    {
+        SCOPED_TRACE (chunk + juce::String::toHexString (format).toStdString());
+        const auto whole = scratch ("whole"), cut = scratch ("cut");
+        writeSoundFile (whole, format | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate, rate));
+        juce::MemoryBlock bytes;
+        whole.loadFileAsData (bytes);
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto samplesStart = (size_t) (std::search (data, data + bytes.getSize(), chunk, chunk + 4) - data) + (size_t) toSamples;
+        cut.replaceWithData (data, samplesStart + 4 * 1000 + 3);
+
+        const auto result = runCommand ({ cut.getFullPathName(), out.getFullPathName(), "--json" });
+        ASSERT_EQ (result.status, 0) << result.err;
+        EXPECT_NE (result.err.find ("cut short?); the 1000 it holds are rendered"), std::string::npos) << result.err;
+        EXPECT_EQ (readSoundFile (out).info.frames, 1000);
+
+        // The whole file is not.
+        const auto full = runCommand ({ whole.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (full.status, 0) << full.err;
+        EXPECT_EQ (full.err.find ("cut short"), std::string::npos) << full.err;
     }
 }
 

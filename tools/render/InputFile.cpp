@@ -1,12 +1,12 @@
 #include "InputFile.h"
 
+#include "FileChunks.h"
 #include "FileIdentity.h"
-
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
-#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,46 +23,59 @@ namespace
     // The most samples a render takes from one file: 2^40, over eight months at 48 kHz.
     constexpr juce::int64 longestInput = (juce::int64) 1 << 40;
 
-    /** A line "Name : value" of libsndfile's parse log, or nothing. */
-    juce::String logValue (const juce::String& log, const juce::String& name)
+    /** What a file's own header says about it, for the layouts walked here (FileChunks.h):
+        libsndfile refuses some files without saying why, and shortens a file cut short
+        without saying so. */
+    struct HeaderFacts
     {
-        for (const auto& line : juce::StringArray::fromLines (log))
-            if (line.trim().startsWith (name + " ") && line.containsChar (':'))
-                return line.fromFirstOccurrenceOf (":", false, false).trim();
-        return {};
-    }
+        juce::int64 channels = -1; // -1: not stated, or not read in this layout
+        bool samplesBeforeFormat = false;
+        bool samplesCutShort = false;
+    };
 
-    juce::String parseLog (SNDFILE* file)
+    HeaderFacts readHeader (int fd)
     {
-        char text[16384] = {};
-        sf_command (file, SFC_GET_LOG_INFO, text, sizeof (text) - 1);
-        // The log quotes the file's own bytes, which need not be UTF-8 (reading them as such
-        // overran the string's buffer); only its ASCII is of use here.
-        for (auto& c : text)
-            if ((unsigned char) c >= 0x80)
-                c = '?';
-        return juce::String (text);
-    }
+        HeaderFacts facts;
+        struct stat info {};
+        const auto layout = chunkLayoutOf (fd);
+        if (layout == ChunkLayout::none || fstat (fd, &info) != 0)
+            return facts;
 
-    /** Whether a RIFF file's "data" chunk comes before its "fmt " chunk, which libsndfile
-        refuses with a misleading "no data chunk". */
-    bool samplesComeBeforeFormat (int fd)
-    {
-        char header[12] = {};
-        if (pread (fd, header, sizeof (header), 0) != (ssize_t) sizeof (header) || std::memcmp (header, "RIFF", 4) != 0)
-            return false;
-        for (off_t position = 12;;)
-        {
-            unsigned char chunk[8] = {};
-            if (pread (fd, chunk, sizeof (chunk), position) != (ssize_t) sizeof (chunk))
-                return false;
-            if (std::memcmp (chunk, "fmt ", 4) == 0)
-                return false;
-            if (std::memcmp (chunk, "data", 4) == 0)
-                return true;
-            const auto size = (off_t) chunk[4] | (off_t) chunk[5] << 8 | (off_t) chunk[6] << 16 | (off_t) chunk[7] << 24;
-            position += 8 + size + (size & 1);
-        }
+        const bool wave = layout != ChunkLayout::aiff && layout != ChunkLayout::caf;
+        const auto* formatName = wave ? "fmt " : layout == ChunkLayout::aiff ? "COMM" : "desc";
+        const auto* samplesName = layout == ChunkLayout::aiff ? "SSND" : "data";
+        bool formatSeen = false, samplesSeen = false;
+        std::optional<juce::uint64> rf64SampleBytes;
+
+        walkChunks (fd, [&] (const FileChunk& chunk) {
+            unsigned char bytes[28] = {};
+            const auto read = [&] (size_t count) {
+                return chunk.size >= count && pread (fd, bytes, count, chunk.start) == (ssize_t) count;
+            };
+            if (chunk.name == "ds64" && layout == ChunkLayout::rf64 && read (16))
+                rf64SampleBytes = readLittleEndian (bytes + 8, 8);
+            if (chunk.name == formatName && ! formatSeen)
+            {
+                formatSeen = true;
+                // The channel count: a WAVE format's second field, AIFF's first (signed), and
+                // the seventh of CAF's description.
+                if (wave && read (4))
+                    facts.channels = (juce::int64) (layout == ChunkLayout::rifx ? readBigEndian (bytes + 2, 2) : readLittleEndian (bytes + 2, 2));
+                else if (layout == ChunkLayout::aiff && read (2))
+                    facts.channels = (juce::int16) readBigEndian (bytes, 2);
+                else if (layout == ChunkLayout::caf && read (28))
+                    facts.channels = (juce::int64) readBigEndian (bytes + 24, 4);
+            }
+            if (chunk.name == samplesName && ! samplesSeen)
+            {
+                samplesSeen = true;
+                facts.samplesBeforeFormat = ! formatSeen && (layout == ChunkLayout::riff || layout == ChunkLayout::rifx);
+                const auto claimed = chunk.sizeGivenElsewhere ? rf64SampleBytes : std::optional<juce::uint64> (chunk.size);
+                facts.samplesCutShort = claimed.has_value() && *claimed > (juce::uint64) info.st_size - (juce::uint64) chunk.start;
+            }
+            return ! (formatSeen && samplesSeen);
+        });
+        return facts;
     }
 
     juce::String channelCountReason (juce::int64 channels)
@@ -70,12 +83,14 @@ namespace
         return "it has " + juce::String (channels) + " channels; only mono and stereo files can be rendered";
     }
 
-    juce::String whyNotReadable (int fd, const juce::String& log)
+    juce::String whyNotReadable (int fd)
     {
-        // libsndfile refuses more than 1024 channels without saying how many there were.
-        if (const auto channels = logValue (log, "Channels"); channels.getLargeIntValue() > 2)
-            return channelCountReason (channels.getLargeIntValue());
-        if (samplesComeBeforeFormat (fd))
+        // libsndfile refuses more than 1024 channels without saying how many there were, and
+        // samples before their format with a misleading "no data chunk".
+        const auto header = readHeader (fd);
+        if (header.channels > 2)
+            return channelCountReason (header.channels);
+        if (header.samplesBeforeFormat)
             return "its samples (the 'data' chunk) come before their description (the 'fmt ' chunk), an order this program cannot read";
         const juce::String reason (sf_strerror (nullptr));
         return "not an audio file this program can read (" + reason.trimCharactersAtEnd (".") + ")";
@@ -136,7 +151,7 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     SF_INFO sfInfo {};
     handle->file = openSoundFile (handle->fd, SFM_READ, sfInfo);
     if (handle->file == nullptr)
-        return failure (whyNotReadable (handle->fd, parseLog (nullptr)));
+        return failure (whyNotReadable (handle->fd));
 
     if (sfInfo.channels < 1 || sfInfo.channels > 2)
         return failure (channelCountReason (sfInfo.channels));
@@ -158,12 +173,8 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     input->format = { sfInfo.format };
     input->metadata = FileMetadata::readFrom (handle->file, handle->fd, input->format);
 
-    // libsndfile stops at the end of a file cut short and logs what the header claimed.
-    const auto log = parseLog (handle->file);
-    for (const auto* samples : { "data", "SSND" })
-        if (logValue (log, samples).contains ("should be"))
-            input->lengthNote = "the input's header claims more samples than the file holds (cut short?); the "
-                              + juce::String (input->length) + " it holds are rendered";
+    // libsndfile stops at the end of a file cut short, and gives the length it holds.
+    input->cutShort = readHeader (handle->fd).samplesCutShort;
     input->handle = std::move (handle);
     return input;
 }

@@ -28,8 +28,9 @@ public:
     bool isLengthKnown() const noexcept { return lengthKnown; }
     SoundFileFormat getFormat() const noexcept { return format; }
     const FileMetadata& getMetadata() const noexcept { return metadata; }
-    /** Set when the header claims more samples than the file holds. */
-    const juce::String& getLengthNote() const noexcept { return lengthNote; }
+    /** Set when the header claims more samples than the file holds: the length is what it
+        holds. */
+    bool isCutShort() const noexcept { return cutShort; }
 
     /** Whether its samples are finer than single precision holds (32-bit whole numbers,
         64-bit floating point), so that they must be processed in double precision to come
@@ -51,7 +52,7 @@ private:
     bool lengthKnown = true;
     SoundFileFormat format;
     FileMetadata metadata;
-    juce::String lengthNote;
+    bool cutShort = false;
     std::vector<double> interleaved;
 };
 } // namespace KLV::Render

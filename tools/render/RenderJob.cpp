@@ -69,6 +69,14 @@ namespace
              + " not a finite number (NaN or infinity), rendered as silence and left out of the input levels";
     }
 
+    juce::String cutShortNote (const InputFile& input, const RenderTrace& trace)
+    {
+        if (! input.isCutShort())
+            return {};
+        return "the input's header claims more samples than the file holds (cut short?); the "
+             + juce::String (trace.output.getLength()) + " it holds are rendered";
+    }
+
     /** Writes a report beside its target; false with the outcome's error on failure. */
     bool writeReport (RenderOutcome& outcome, const juce::File& target, const void* data, size_t size)
     {
@@ -200,14 +208,14 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
         outcome.files.push_back (std::move (csv.file));
     }
     summary.settings = settings;
-    juce::StringArray notes { input->getLengthNote(), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
+    juce::StringArray notes { cutShortNote (*input, trace), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
     notes.addArray (metadataNotes);
     // A lossy file's length is the decoder's estimate, which the decoded samples often miss by
     // a frame or so; only a header that states a length can be cut short.
-    if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
+    if (trace.output.getLength() < input->getLengthInSamples() && ! input->isCutShort()
         && input->isLengthKnown() && ! input->getFormat().isLossy())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
                    + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");
