@@ -1,10 +1,13 @@
 // The renderer against the file system: limits and full disks, links, pipes, permissions,
 // and files that are cut short or out of order.
+#include "InputBudget.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -334,6 +337,135 @@ TEST_F (RenderFileSafety, AFileCutShortIsNamedInEveryLayoutWhoseLengthIsReadFrom
         ASSERT_EQ (full.status, 0) << full.err;
         EXPECT_EQ (full.err.find ("cut short"), std::string::npos) << full.err;
     }
+}
+
+/** Inputs a.wav, b.wav, ... each of its own tone, which the render must give back as they
+    were when checked, whatever happens to their names in between. */
+class RenderCheckedInputs : public RenderFileSafety
+{
+protected:
+    juce::File folder = scratch ("rendered");
+    std::vector<juce::File> inputs;
+    std::vector<std::vector<int>> checkedSamples;
+
+    void makeInputs (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            inputs.push_back (scratch (juce::String::charToString ((juce::juce_wchar) ('a' + i)) + ".wav"));
+            auto tone = stereoTone (2000, rate + 1000 * i); // another pitch each
+            writeSoundFile (inputs.back(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, tone);
+            checkedSamples.push_back (readSoundFile (inputs.back()).wholeNumbers);
+        }
+    }
+
+    /** Puts a different file (mono, another length) under the input's name, as an editor
+        saving it does. */
+    void replace (const juce::File& input) const
+    {
+        const auto other = scratch ("other.wav");
+        writeSoundFile (other, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, rate, std::vector<double> (3000, 0.25));
+        ASSERT_EQ (std::rename (other.getFullPathName().toRawUTF8(), input.getFullPathName().toRawUTF8()), 0);
+    }
+
+    juce::StringArray arguments() const
+    {
+        juce::StringArray a { "--out-dir", folder.getFullPathName(), "--keep-going", "--jobs", "1", "--power", "off",
+                              "--dither", "none", "--quiet" };
+        for (const auto& f : inputs)
+            a.add (f.getFullPathName());
+        return a;
+    }
+
+    /** Whether input `i` was rendered, and from what was checked. */
+    bool renderedAsChecked (size_t i) const
+    {
+        const auto rendered = folder.getChildFile (inputs[i].getFileName());
+        return rendered.existsAsFile() && readSoundFile (rendered).wholeNumbers == checkedSamples[i];
+    }
+
+    struct BetweenCheckAndRender
+    {
+        explicit BetweenCheckAndRender (std::function<void()> action) { Render::setBetweenCheckAndRender (std::move (action)); }
+        ~BetweenCheckAndRender() { Render::setBetweenCheckAndRender ({}); }
+    };
+};
+
+TEST_F (RenderCheckedInputs, WhatIsRenderedIsTheFileThatWasChecked)
+{
+    // One input is replaced under its name after the check, the other changed in place: the
+    // first still renders as checked (it is read from the opening the check made), the
+    // second is refused, not rendered unchecked.
+    makeInputs (2);
+    BetweenCheckAndRender meanwhile ([&] {
+        replace (inputs[0]);
+        juce::FileOutputStream (inputs[1]).writeRepeatedByte (0, 100);
+    });
+    const auto result = runCommand (arguments());
+    EXPECT_EQ (result.status, 1);
+    EXPECT_TRUE (renderedAsChecked (0));
+    EXPECT_FALSE (folder.getChildFile ("b.wav").exists());
+    EXPECT_NE (result.err.find ("b.wav': it changed after it was checked"), std::string::npos) << result.err;
+}
+
+TEST_F (RenderCheckedInputs, InputsBeyondTheDescriptorsToSpareAreOpenedAgainOnlyIfUnchanged)
+{
+    // With descriptors for one input to stay open, the others are closed after their check and
+    // opened again for their renders: a batch still renders whole, and one replaced meanwhile
+    // is refused rather than rendered in its place.
+    makeInputs (3);
+    const auto limitDescriptors = [] (bool hardToo) {
+        return [hardToo] {
+            rlim_t open = 0;
+            auto* listed = opendir ("/proc/self/fd");
+            while (const auto* entry = readdir (listed))
+                open += entry->d_name[0] != '.' ? 1 : 0;
+            closedir (listed);
+            --open; // the listing's own
+            rlimit limit {};
+            getrlimit (RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = open + (rlim_t) (Render::descriptorsSpare + Render::descriptorsPerRender + (hardToo ? 1 : 0));
+            if (hardToo)
+                limit.rlim_max = limit.rlim_cur;
+            setrlimit (RLIMIT_NOFILE, &limit);
+        };
+    };
+
+    auto result = runInChild (arguments(), limitDescriptors (true));
+    EXPECT_EQ (result.status, 0) << result.err;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_TRUE (renderedAsChecked (i)) << i;
+
+    folder.deleteRecursively();
+    const auto replaceAll = [&] {
+        for (const auto& input : inputs)
+            replace (input);
+    };
+    result = runInChild (arguments(), [&] {
+        limitDescriptors (true)();
+        Render::setBetweenCheckAndRender (replaceAll);
+    });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_TRUE (renderedAsChecked (0));
+    for (const auto* name : { "b.wav", "c.wav" })
+    {
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+        EXPECT_NE (result.err.find (std::string (name) + "': another file took its name after it was checked"), std::string::npos)
+            << result.err;
+    }
+
+    // A soft limit below what the batch needs is raised as far as the hard one allows, and then
+    // every input stays open.
+    folder.deleteRecursively();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        writeWholeNumbers (inputs[i], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, checkedSamples[i]);
+    result = runInChild (arguments(), [&] {
+        limitDescriptors (false)();
+        Render::setBetweenCheckAndRender (replaceAll);
+    });
+    EXPECT_EQ (result.status, 0) << result.err;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_TRUE (renderedAsChecked (i)) << i;
 }
 
 TEST_F (RenderFileSafety, ACompressedFileCutShortIsRefusedWithTheDecodersReason)

@@ -126,6 +126,32 @@ struct InputFile::Handle
 
 InputFile::~InputFile() = default;
 
+namespace
+{
+    /** The file open for reading, without waiting: something swapped in for it since it was
+        looked at (a pipe) must not keep the program waiting for a writer. -1 with the reason. */
+    int openRegularFile (const juce::File& file, juce::String& reason)
+    {
+        if (reason = checkKind (file); reason.isNotEmpty())
+            return -1;
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+        {
+            reason = systemErrorText();
+            return -1;
+        }
+        struct stat info {};
+        if (fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            reason = "it is not a regular file";
+            ::close (fd);
+            return -1;
+        }
+        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+} // namespace
+
 std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String& error)
 {
     const auto failure = [&] (const juce::String& reason)
@@ -134,19 +160,11 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
         return nullptr;
     };
 
-    if (const auto reason = checkKind (file); reason.isNotEmpty())
-        return failure (reason);
-
-    // Opened once, without waiting: something swapped in for the file since the check (a
-    // pipe) must not keep the program waiting for a writer.
     auto handle = std::make_unique<Handle>();
-    handle->fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    juce::String reason;
+    handle->fd = openRegularFile (file, reason);
     if (handle->fd < 0)
-        return failure (systemErrorText());
-    struct stat info {};
-    if (fstat (handle->fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return failure ("it is not a regular file");
-    fcntl (handle->fd, F_SETFL, fcntl (handle->fd, F_GETFL) & ~O_NONBLOCK);
+        return failure (reason);
 
     SF_INFO sfInfo {};
     handle->file = openSoundFile (handle->fd, SFM_READ, sfInfo);
@@ -165,18 +183,76 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
         return failure ("its header gives no usable length");
 
     std::unique_ptr<InputFile> input (new InputFile());
+    input->path = file;
+    input->identity = identityOf (handle->fd);
+    input->framesChecked = sfInfo.frames;
     input->sampleRate = sfInfo.samplerate;
     input->numChannels = sfInfo.channels;
     // A stream whose length is unknown (or claimed beyond reason) is read to its end.
     input->length = juce::jmin ((juce::int64) sfInfo.frames, longestInput);
     input->lengthKnown = sfInfo.frames < longestInput;
     input->format = { sfInfo.format };
-    input->metadata = FileMetadata::readFrom (handle->file, handle->fd, input->format);
+    input->metadata = std::make_unique<FileMetadata> (FileMetadata::readFrom (handle->file, handle->fd, input->format));
 
     // libsndfile stops at the end of a file cut short, and gives the length it holds.
     input->cutShort = readHeader (handle->fd).samplesCutShort;
     input->handle = std::move (handle);
     return input;
+}
+
+void InputFile::setAside()
+{
+    if (handle->file != nullptr)
+        sf_close (std::exchange (handle->file, nullptr));
+    metadata.reset();
+    std::vector<double>().swap (interleaved);
+}
+
+void InputFile::closeUntilResumed()
+{
+    setAside();
+    if (handle->fd >= 0)
+        ::close (std::exchange (handle->fd, -1));
+}
+
+bool InputFile::resume (juce::String& error)
+{
+    if (handle->file != nullptr)
+        return true;
+    const auto failure = [&] (const juce::String& reason)
+    {
+        error = "cannot read " + quoted (path) + ": " + reason;
+        closeUntilResumed();
+        return false;
+    };
+
+    juce::String reason;
+    if (handle->fd < 0 && (handle->fd = openRegularFile (path, reason)) < 0)
+        return failure (reason);
+    const auto now = identityOf (handle->fd);
+    if (now.device != identity.device || now.inode != identity.inode)
+        return failure ("another file took its name after it was checked; it is not rendered in its place");
+    const auto changed = "it changed after it was checked";
+    if (now.size != identity.size || now.modifiedNs != identity.modifiedNs)
+        return failure (changed);
+
+    // libsndfile reads from the descriptor's offset, which the check moved.
+    SF_INFO sfInfo {};
+    if (::lseek (handle->fd, 0, SEEK_SET) != 0 || (handle->file = openSoundFile (handle->fd, SFM_READ, sfInfo)) == nullptr)
+        return failure (changed);
+    if (sfInfo.format != format.format || sfInfo.channels != numChannels || sfInfo.samplerate != (int) sampleRate
+        || sfInfo.frames != framesChecked)
+        return failure (changed);
+    metadata = std::make_unique<FileMetadata> (FileMetadata::readFrom (handle->file, handle->fd, format));
+    return true;
+}
+
+InputFile::Identity InputFile::identityOf (int fd)
+{
+    struct stat info {};
+    fstat (fd, &info);
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 bool InputFile::needsDoublePrecision() const noexcept

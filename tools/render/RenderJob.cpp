@@ -124,6 +124,23 @@ namespace
     };
 } // namespace
 
+bool checkInput (RenderRequest& request, juce::String& error)
+{
+    request.checkedInput = InputFile::open (request.input, error);
+    const auto& input = request.checkedInput;
+    if (input != nullptr)
+        request.outputFormat = chooseOutputFormat (request.output, input->getFormat(), input->getNumChannels(),
+                                                   (int) input->getSampleRate(), input->getLengthInSamples(),
+                                                   request.encoding, request.formatNote, error);
+    if (error.isNotEmpty())
+    {
+        request.checkedInput.reset();
+        return false;
+    }
+    input->setAside();
+    return true;
+}
+
 RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>& samplesDone)
 {
     const double startMs = juce::Time::getMillisecondCounterHiRes();
@@ -132,16 +149,19 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     summary.input = request.input.getFullPathName();
     summary.output = request.output.getFullPathName();
 
-    auto input = InputFile::open (request.input, outcome.error);
-    if (input == nullptr)
+    // Only what was checked is rendered.
+    auto* input = request.checkedInput.get();
+    jassert (input != nullptr);
+    if (input == nullptr || ! input->resume (outcome.error))
+    {
+        if (outcome.error.isEmpty())
+            outcome.error = "cannot read " + quoted (request.input) + ": it was not checked";
         return outcome;
+    }
 
-    juce::String formatNote;
+    const auto& formatNote = request.formatNote;
     const int numChannels = input->getNumChannels();
-    const auto format = chooseOutputFormat (request.output, input->getFormat(), numChannels, (int) input->getSampleRate(),
-                                            input->getLengthInSamples(), request.encoding, formatNote, outcome.error);
-    if (format.format == 0)
-        return outcome;
+    const auto format = request.outputFormat;
 
     // Samples finer than single precision must not pass through it.
     auto processing = request.processing;
