@@ -29,7 +29,7 @@ namespace
         at full scale does not. */
     juce::String clippingNote (const RenderTrace& trace, SoundFileFormat format)
     {
-        const float peak = trace.output.getPeak();
+        const float peak = trace.processorPeak;
         if (format.isFloatingPoint() || peak <= 1.0f)
             return {};
         const auto above = "the output peaks at +" + juce::String (toDecibels (peak), 2) + " dBFS, above full scale; ";
