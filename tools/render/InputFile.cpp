@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
 #include "FileChunks.h"
-#include "FileIdentity.h"
+#include "Quoted.h"
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 

@@ -1,12 +1,13 @@
 #include "RenderCommand.h"
 
 #include "BatchRunner.h"
-#include "InputBudget.h"
-#include "InputFile.h"
 #include "CommitGroup.h"
 #include "FileIdentity.h"
+#include "InputBudget.h"
+#include "InputFile.h"
 #include "Interruption.h"
 #include "ProgressBar.h"
+#include "Quoted.h"
 #include "SystemError.h"
 
 #include <algorithm>

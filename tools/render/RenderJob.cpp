@@ -1,12 +1,12 @@
 #include "RenderJob.h"
 
 #include "Decibels.h"
-#include "FileIdentity.h"
 #include "FinishedMetadata.h"
 #include "GainReductionCsv.h"
 #include "InputFile.h"
 #include "OrvelleProcessor.h"
 #include "OutputFile.h"
+#include "Quoted.h"
 #include "RenderLoop.h"
 #include "RenderPlot.h"
 
