@@ -209,6 +209,8 @@ TEST_F (RenderErrors, AnInterruptionStopsAtTheNextBlockAndWritesNothing)
     Render::RenderRequest request;
     request.input = in;
     request.output = scratch ("existing/alone.wav");
+    juce::String error;
+    EXPECT_TRUE (Render::checkInput (request, error)) << error;
     std::atomic<juce::int64> samplesDone { 0 };
     const auto outcome = Render::renderFile (request, samplesDone);
     Render::clearInterruption();

@@ -1,14 +1,18 @@
 // The renderer against the file system: limits and full disks, links, pipes, permissions,
 // and files that are cut short or out of order.
+#include "InputBudget.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace KLV;
@@ -229,8 +233,43 @@ TEST_F (RenderFileSafety, DamagedOrUnusualHeadersAreReadOrNamed)
     many[fmt + 11] = (char) 0xff;
     scratch ("many.wav").replaceWithData (many.getData(), many.getSize());
 
+    // Headers of every layout whose channel count is read from the file itself, each claiming
+    // more channels than libsndfile opens (it refuses them without saying how many): where the
+    // count sits after the chunk's name, how wide it is and in which byte order.
+    struct Layout
+    {
+        const char* name;
+        int format;
+        const char* chunk;
+        size_t offset;
+        int bytes;
+        bool bigEndian;
+    };
+    for (const auto& l : { Layout { "many.aif", SF_FORMAT_AIFF, "COMM", 8, 2, true },
+                           Layout { "many.rifx", SF_FORMAT_WAV | SF_ENDIAN_BIG, "fmt ", 10, 2, true },
+                           Layout { "many.rf64", SF_FORMAT_RF64, "fmt ", 10, 2, false },
+                           Layout { "many.w64", SF_FORMAT_W64, "fmt ", 26, 2, false },
+                           Layout { "many.caf", SF_FORMAT_CAF, "desc", 12 + 24, 4, true } })
+    {
+        const auto file = scratch (l.name);
+        writeSoundFile (file, l.format | SF_FORMAT_PCM_16, 2, rate, stereoTone (100, rate));
+        juce::MemoryBlock header;
+        file.loadFileAsData (header);
+        auto* start = static_cast<char*> (header.getData());
+        auto* field = std::search (start, start + header.getSize(), l.chunk, l.chunk + 4) + l.offset;
+        ASSERT_LT (field + l.bytes, start + header.getSize()) << l.name;
+        for (int b = 0; b < l.bytes; ++b)
+            field[l.bigEndian ? l.bytes - 1 - b : b] = (char) (2000 >> (8 * b) & 0xff);
+        file.replaceWithData (header.getData(), header.getSize());
+    }
+
     for (const auto& [name, words] : { std::pair { "swapped.wav", "its samples (the 'data' chunk) come before" },
-                                       std::pair { "many.wav", "it has 65535 channels; only mono and stereo" } })
+                                       std::pair { "many.wav", "it has 65535 channels; only mono and stereo" },
+                                       std::pair { "many.aif", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.rifx", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.rf64", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.w64", "it has 2000 channels; only mono and stereo" },
+                                       std::pair { "many.caf", "it has 2000 channels; only mono and stereo" } })
     {
         SCOPED_TRACE (name);
         const auto result = runCommand ({ scratch (name).getFullPathName(), out.getFullPathName() });
@@ -267,6 +306,166 @@ TEST_F (RenderFileSafety, AFileCutShortRendersWhatItHoldsAndNoMore)
         const auto expected = (juce::int16) ((juce::uint8) data[samplesStart + 2 * i] | (juce::uint8) data[samplesStart + 2 * i + 1] << 8);
         ASSERT_EQ (rendered.wholeNumbers[i] >> 16, expected) << i;
     }
+}
+
+TEST_F (RenderFileSafety, AFileCutShortIsNamedInEveryLayoutWhoseLengthIsReadFromItsHeader)
+{
+    // Each cut part way through a frame, 1000 frames after the first sample: where the samples
+    // start after the name of their chunk. (libsndfile refuses a CAF file cut short.)
+    using Layout = std::tuple<int, const char*, int>;
+    for (const auto& [format, chunk, toSamples] : { Layout { SF_FORMAT_AIFF, "SSND", 16 },
+                                                    Layout { SF_FORMAT_WAV | SF_ENDIAN_BIG, "data", 8 },
+                                                    Layout { SF_FORMAT_RF64, "data", 8 },
+                                                    Layout { SF_FORMAT_W64, "data", 24 } })
+    {
+        SCOPED_TRACE (chunk + juce::String::toHexString (format).toStdString());
+        const auto whole = scratch ("whole"), cut = scratch ("cut");
+        writeSoundFile (whole, format | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate, rate));
+        juce::MemoryBlock bytes;
+        whole.loadFileAsData (bytes);
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto samplesStart = (size_t) (std::search (data, data + bytes.getSize(), chunk, chunk + 4) - data) + (size_t) toSamples;
+        cut.replaceWithData (data, samplesStart + 4 * 1000 + 3);
+
+        const auto result = runCommand ({ cut.getFullPathName(), out.getFullPathName(), "--json" });
+        ASSERT_EQ (result.status, 0) << result.err;
+        EXPECT_NE (result.err.find ("cut short?); the 1000 it holds are rendered"), std::string::npos) << result.err;
+        EXPECT_EQ (readSoundFile (out).info.frames, 1000);
+
+        // The whole file is not.
+        const auto full = runCommand ({ whole.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (full.status, 0) << full.err;
+        EXPECT_EQ (full.err.find ("cut short"), std::string::npos) << full.err;
+    }
+}
+
+/** Inputs a.wav, b.wav, ... each of its own tone, which the render must give back as they
+    were when checked, whatever happens to their names in between. */
+class RenderCheckedInputs : public RenderFileSafety
+{
+protected:
+    juce::File folder = scratch ("rendered");
+    std::vector<juce::File> inputs;
+    std::vector<std::vector<int>> checkedSamples;
+
+    void makeInputs (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            inputs.push_back (scratch (juce::String::charToString ((juce::juce_wchar) ('a' + i)) + ".wav"));
+            auto tone = stereoTone (2000, rate + 1000 * i); // another pitch each
+            writeSoundFile (inputs.back(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, tone);
+            checkedSamples.push_back (readSoundFile (inputs.back()).wholeNumbers);
+        }
+    }
+
+    /** Puts a different file (mono, another length) under the input's name, as an editor
+        saving it does. */
+    void replace (const juce::File& input) const
+    {
+        const auto other = scratch ("other.wav");
+        writeSoundFile (other, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, rate, std::vector<double> (3000, 0.25));
+        ASSERT_EQ (std::rename (other.getFullPathName().toRawUTF8(), input.getFullPathName().toRawUTF8()), 0);
+    }
+
+    juce::StringArray arguments() const
+    {
+        juce::StringArray a { "--out-dir", folder.getFullPathName(), "--keep-going", "--jobs", "1", "--power", "off",
+                              "--dither", "none", "--quiet" };
+        for (const auto& f : inputs)
+            a.add (f.getFullPathName());
+        return a;
+    }
+
+    /** Whether input `i` was rendered, and from what was checked. */
+    bool renderedAsChecked (size_t i) const
+    {
+        const auto rendered = folder.getChildFile (inputs[i].getFileName());
+        return rendered.existsAsFile() && readSoundFile (rendered).wholeNumbers == checkedSamples[i];
+    }
+
+    struct BetweenCheckAndRender
+    {
+        explicit BetweenCheckAndRender (std::function<void()> action) { Render::setBetweenCheckAndRender (std::move (action)); }
+        ~BetweenCheckAndRender() { Render::setBetweenCheckAndRender ({}); }
+    };
+};
+
+TEST_F (RenderCheckedInputs, WhatIsRenderedIsTheFileThatWasChecked)
+{
+    // One input is replaced under its name after the check, the other changed in place: the
+    // first still renders as checked (it is read from the opening the check made), the
+    // second is refused, not rendered unchecked.
+    makeInputs (2);
+    BetweenCheckAndRender meanwhile ([&] {
+        replace (inputs[0]);
+        juce::FileOutputStream (inputs[1]).writeRepeatedByte (0, 100);
+    });
+    const auto result = runCommand (arguments());
+    EXPECT_EQ (result.status, 1);
+    EXPECT_TRUE (renderedAsChecked (0));
+    EXPECT_FALSE (folder.getChildFile ("b.wav").exists());
+    EXPECT_NE (result.err.find ("b.wav': it changed after it was checked"), std::string::npos) << result.err;
+}
+
+TEST_F (RenderCheckedInputs, InputsBeyondTheDescriptorsToSpareAreOpenedAgainOnlyIfUnchanged)
+{
+    // With descriptors for one input to stay open, the others are closed after their check and
+    // opened again for their renders: a batch still renders whole, and one replaced meanwhile
+    // is refused rather than rendered in its place.
+    makeInputs (3);
+    const auto limitDescriptors = [] (bool hardToo) {
+        return [hardToo] {
+            rlim_t open = 0;
+            auto* listed = opendir ("/proc/self/fd");
+            while (const auto* entry = readdir (listed))
+                open += entry->d_name[0] != '.' ? 1 : 0;
+            closedir (listed);
+            --open; // the listing's own
+            rlimit limit {};
+            getrlimit (RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = open + (rlim_t) (Render::descriptorsSpare + Render::descriptorsPerRender + (hardToo ? 1 : 0));
+            if (hardToo)
+                limit.rlim_max = limit.rlim_cur;
+            setrlimit (RLIMIT_NOFILE, &limit);
+        };
+    };
+
+    auto result = runInChild (arguments(), limitDescriptors (true));
+    EXPECT_EQ (result.status, 0) << result.err;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_TRUE (renderedAsChecked (i)) << i;
+
+    folder.deleteRecursively();
+    const auto replaceAll = [&] {
+        for (const auto& input : inputs)
+            replace (input);
+    };
+    result = runInChild (arguments(), [&] {
+        limitDescriptors (true)();
+        Render::setBetweenCheckAndRender (replaceAll);
+    });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_TRUE (renderedAsChecked (0));
+    for (const auto* name : { "b.wav", "c.wav" })
+    {
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+        EXPECT_NE (result.err.find (std::string (name) + "': another file took its name after it was checked"), std::string::npos)
+            << result.err;
+    }
+
+    // A soft limit below what the batch needs is raised as far as the hard one allows, and then
+    // every input stays open.
+    folder.deleteRecursively();
+    for (size_t i = 0; i < inputs.size(); ++i)
+        writeWholeNumbers (inputs[i], SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, checkedSamples[i]);
+    result = runInChild (arguments(), [&] {
+        limitDescriptors (false)();
+        Render::setBetweenCheckAndRender (replaceAll);
+    });
+    EXPECT_EQ (result.status, 0) << result.err;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_TRUE (renderedAsChecked (i)) << i;
 }
 
 TEST_F (RenderFileSafety, ACompressedFileCutShortIsRefusedWithTheDecodersReason)

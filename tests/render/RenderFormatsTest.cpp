@@ -111,7 +111,7 @@ TEST_F (RenderFormats, TheFileReaderAndWriterGiveEveryDepthBackBitForBit)
         ASSERT_NE (output, nullptr) << error;
         juce::AudioBuffer<double> block (2, 1000);
         for (int got; (got = input->read (block, 1000, error)) > 0;)
-            ASSERT_TRUE (output->write (block.getArrayOfReadPointers(), 0, got).wasOk());
+            ASSERT_TRUE (output->write (block.getArrayOfWritePointers(), 0, got).wasOk());
         ASSERT_TRUE (output->finish().wasOk());
         expectSameSamples (in, out);
     }
@@ -334,7 +334,7 @@ TEST_F (RenderFormats, AWavPastItsHeadersLimitIsWrittenAsRf64AndAnAiffRefused)
     ASSERT_NE (output, nullptr) << error;
     juce::AudioBuffer<double> block (2, 1000);
     block.clear();
-    ASSERT_TRUE (output->write (block.getArrayOfReadPointers(), 0, 1000).wasOk());
+    ASSERT_TRUE (output->write (block.getArrayOfWritePointers(), 0, 1000).wasOk());
     const auto finished = output->finish();
     EXPECT_TRUE (finished.wasOk()) << finished.getErrorMessage();
     EXPECT_EQ (readSoundFile (out).info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);

@@ -2,6 +2,7 @@
 // plot, and the file formats and depths it writes.
 #include "RenderTestSupport.h"
 #include "RenderPlot.h"
+#include "SoundFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -82,15 +83,18 @@ TEST_F (RenderReports, JsonSummaryHasTheLevelsAndTheGainReduction)
     EXPECT_NEAR ((double) json["input_peak_dbfs"], -6.02, 0.02);
     EXPECT_LT ((double) json["input_rms_dbfs"], (double) json["input_peak_dbfs"] - 3.0);
 
-    // The level is the processor's; a 24-bit file clips what lies above full scale, and says so.
+    // The processor's level passes full scale: the note says by how much and that the 24-bit
+    // file clips there, and the summary gives the file's own peak, at full scale.
     const auto host = hostOutput (input, rate, [] (OrvelleProcessor& p) {
         for (int k = 0; k < 5; ++k)
             p.setParameterValue (k, p.getPreset (4).values[(size_t) k]);
     });
     const double hostPeak = juce::Decibels::gainToDecibels ((double) host.getMagnitude (32, length));
-    EXPECT_NEAR ((double) json["output_peak_dbfs"], hostPeak, 0.01);
     ASSERT_GT (hostPeak, 0.0);
-    EXPECT_TRUE (json["note"].toString().contains ("above full scale; the 24-bit file clips there")) << result.out;
+    const auto note = json["note"].toString();
+    EXPECT_NEAR (note.fromFirstOccurrenceOf ("the output peaks at +", false, false).getDoubleValue(), hostPeak, 0.01) << note;
+    EXPECT_TRUE (note.contains ("above full scale; the 24-bit file clips there")) << note;
+    EXPECT_NEAR ((double) json["output_peak_dbfs"], 0.0, 1e-4);
 
     double deepest = 0.0, sum = 0.0;
     juce::StringArray lines;
@@ -106,6 +110,38 @@ TEST_F (RenderReports, JsonSummaryHasTheLevelsAndTheGainReduction)
     EXPECT_GT ((double) json["max_gain_reduction_db"], 3.0);
     EXPECT_GT ((double) json["realtime_x"], 0.0);
     EXPECT_TRUE (json["settings"].toString().contains ("program Voice:  GAIN 6.70  PEAK REDUCTION 6.50  LIMIT  POWER ON"));
+}
+
+TEST_F (RenderReports, TheOutputLevelsAreThoseOfTheWrittenFile)
+{
+    // A slow sine passed through unchanged, whose peak the output's rounding moves: up to the
+    // next 8-bit step, out to 16-bit full scale (its negative end), or by the dither's noise.
+    struct Case
+    {
+        const char* encoding;
+        const char* dither;
+        double level;
+    };
+    for (const auto& c : { Case { "8", "none", 0.4961 }, Case { "16", "none", 0.999995 }, Case { "16", "tpdf", 0.5 + 0.4 / 32768 } })
+    {
+        SCOPED_TRACE (juce::String (c.encoding) + " bits, dither " + c.dither);
+        std::vector<double> sine ((size_t) length);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = c.level * std::sin (2.0 * juce::MathConstants<double>::pi * 50.0 * (double) i / rate);
+        writeSoundFile (in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, (int) rate, sine);
+
+        const auto json = juce::JSON::parse (juce::String (render ({ "--json", "--power", "off", "--encoding", c.encoding,
+                                                                      "--dither", c.dither }).out));
+        double written = 0.0;
+        for (const double x : readSoundFile (out).samples)
+            written = std::max (written, std::abs (x));
+        const double writtenDb = juce::Decibels::gainToDecibels (written, -1000.0);
+        ASSERT_GT (std::abs (writtenDb - juce::Decibels::gainToDecibels (c.level)), 2e-5) << "the rounding moves the peak";
+
+        EXPECT_NEAR ((double) json["output_peak_dbfs"], writtenDb, 2e-6);
+        EXPECT_GE ((double) json["output_true_peak_dbtp"], (double) json["output_peak_dbfs"] - 1e-4)
+            << "the true peak is of the same samples, between and at them";
+    }
 }
 
 TEST_F (RenderReports, SilenceHasNoLevelInDecibels)

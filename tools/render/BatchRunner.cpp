@@ -6,7 +6,7 @@
 
 namespace KLV::Render
 {
-std::vector<RenderOutcome> renderAll (const std::vector<RenderRequest>& requests, int jobs,
+std::vector<RenderOutcome> renderAll (std::vector<RenderRequest>& requests, int jobs,
                                       const std::function<void (juce::int64)>& onProgress)
 {
     std::vector<RenderOutcome> outcomes (requests.size());
@@ -18,7 +18,10 @@ std::vector<RenderOutcome> renderAll (const std::vector<RenderRequest>& requests
 
     auto work = [&] {
         for (auto i = nextRequest.fetch_add (1); i < requests.size(); i = nextRequest.fetch_add (1))
+        {
             outcomes[i] = renderFile (requests[i], samplesDone);
+            requests[i].checkedInput.reset();
+        }
 
         const std::lock_guard<std::mutex> lock (mutex);
         --workersLeft;

@@ -1,6 +1,6 @@
 #include "BroadcastLoudness.h"
 
-#include "RiffChunks.h"
+#include "FileChunks.h"
 
 #include <cmath>
 #include <unistd.h>

@@ -1,5 +1,7 @@
 #include "CommitGroup.h"
 
+#include "Quoted.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -60,7 +62,7 @@ juce::Result commitTogether (const std::vector<PendingFile*>& files, juce::Strin
         if (failure.failed())
         {
             kept.oldContent.deleteFile();
-            failure = juce::Result::fail ("cannot write '" + file->getTarget().getFullPathName() + "': " + failure.getErrorMessage());
+            failure = juce::Result::fail ("cannot write " + quoted (file->getTarget()) + ": " + failure.getErrorMessage());
             break;
         }
         replaced.push_back (kept);

@@ -1,6 +1,6 @@
 #include "CueLabels.h"
 
-#include "RiffChunks.h"
+#include "FileChunks.h"
 
 #include <cstring>
 

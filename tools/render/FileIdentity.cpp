@@ -68,9 +68,4 @@ bool sameFile (const juce::File& a, const juce::File& b)
     std::error_code error;
     return fs::equivalent (realA.getFullPathName().toStdString(), realB.getFullPathName().toStdString(), error);
 }
-
-juce::String quoted (const juce::File& file)
-{
-    return "'" + file.getFullPathName() + "'";
-}
 } // namespace KLV::Render

@@ -13,7 +13,4 @@ juce::File followLinks (const juce::File& file);
 /** The same file, also when reached through another name (a link, "./", "..", a second
     hard link), whether or not it exists yet. */
 bool sameFile (const juce::File& a, const juce::File& b);
-
-/** A path as messages show it: "'/path/to/file'". */
-juce::String quoted (const juce::File& file);
 } // namespace KLV::Render

@@ -1,12 +1,12 @@
 #include "InputFile.h"
 
-#include "FileIdentity.h"
-
+#include "FileChunks.h"
+#include "Quoted.h"
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
-#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,46 +23,59 @@ namespace
     // The most samples a render takes from one file: 2^40, over eight months at 48 kHz.
     constexpr juce::int64 longestInput = (juce::int64) 1 << 40;
 
-    /** A line "Name : value" of libsndfile's parse log, or nothing. */
-    juce::String logValue (const juce::String& log, const juce::String& name)
+    /** What a file's own header says about it, for the layouts walked here (FileChunks.h):
+        libsndfile refuses some files without saying why, and shortens a file cut short
+        without saying so. */
+    struct HeaderFacts
     {
-        for (const auto& line : juce::StringArray::fromLines (log))
-            if (line.trim().startsWith (name + " ") && line.containsChar (':'))
-                return line.fromFirstOccurrenceOf (":", false, false).trim();
-        return {};
-    }
+        juce::int64 channels = -1; // -1: not stated, or not read in this layout
+        bool samplesBeforeFormat = false;
+        bool samplesCutShort = false;
+    };
 
-    juce::String parseLog (SNDFILE* file)
+    HeaderFacts readHeader (int fd)
     {
-        char text[16384] = {};
-        sf_command (file, SFC_GET_LOG_INFO, text, sizeof (text) - 1);
-        // The log quotes the file's own bytes, which need not be UTF-8 (reading them as such
-        // overran the string's buffer); only its ASCII is of use here.
-        for (auto& c : text)
-            if ((unsigned char) c >= 0x80)
-                c = '?';
-        return juce::String (text);
-    }
+        HeaderFacts facts;
+        struct stat info {};
+        const auto layout = chunkLayoutOf (fd);
+        if (layout == ChunkLayout::none || fstat (fd, &info) != 0)
+            return facts;
 
-    /** Whether a RIFF file's "data" chunk comes before its "fmt " chunk, which libsndfile
-        refuses with a misleading "no data chunk". */
-    bool samplesComeBeforeFormat (int fd)
-    {
-        char header[12] = {};
-        if (pread (fd, header, sizeof (header), 0) != (ssize_t) sizeof (header) || std::memcmp (header, "RIFF", 4) != 0)
-            return false;
-        for (off_t position = 12;;)
-        {
-            unsigned char chunk[8] = {};
-            if (pread (fd, chunk, sizeof (chunk), position) != (ssize_t) sizeof (chunk))
-                return false;
-            if (std::memcmp (chunk, "fmt ", 4) == 0)
-                return false;
-            if (std::memcmp (chunk, "data", 4) == 0)
-                return true;
-            const auto size = (off_t) chunk[4] | (off_t) chunk[5] << 8 | (off_t) chunk[6] << 16 | (off_t) chunk[7] << 24;
-            position += 8 + size + (size & 1);
-        }
+        const bool wave = layout != ChunkLayout::aiff && layout != ChunkLayout::caf;
+        const auto* formatName = wave ? "fmt " : layout == ChunkLayout::aiff ? "COMM" : "desc";
+        const auto* samplesName = layout == ChunkLayout::aiff ? "SSND" : "data";
+        bool formatSeen = false, samplesSeen = false;
+        std::optional<juce::uint64> rf64SampleBytes;
+
+        walkChunks (fd, [&] (const FileChunk& chunk) {
+            unsigned char bytes[28] = {};
+            const auto read = [&] (size_t count) {
+                return chunk.size >= count && pread (fd, bytes, count, chunk.start) == (ssize_t) count;
+            };
+            if (chunk.name == "ds64" && layout == ChunkLayout::rf64 && read (16))
+                rf64SampleBytes = readLittleEndian (bytes + 8, 8);
+            if (chunk.name == formatName && ! formatSeen)
+            {
+                formatSeen = true;
+                // The channel count: a WAVE format's second field, AIFF's first (signed), and
+                // the seventh of CAF's description.
+                if (wave && read (4))
+                    facts.channels = (juce::int64) (layout == ChunkLayout::rifx ? readBigEndian (bytes + 2, 2) : readLittleEndian (bytes + 2, 2));
+                else if (layout == ChunkLayout::aiff && read (2))
+                    facts.channels = (juce::int16) readBigEndian (bytes, 2);
+                else if (layout == ChunkLayout::caf && read (28))
+                    facts.channels = (juce::int64) readBigEndian (bytes + 24, 4);
+            }
+            if (chunk.name == samplesName && ! samplesSeen)
+            {
+                samplesSeen = true;
+                facts.samplesBeforeFormat = ! formatSeen && (layout == ChunkLayout::riff || layout == ChunkLayout::rifx);
+                const auto claimed = chunk.sizeGivenElsewhere ? rf64SampleBytes : std::optional<juce::uint64> (chunk.size);
+                facts.samplesCutShort = claimed.has_value() && *claimed > (juce::uint64) info.st_size - (juce::uint64) chunk.start;
+            }
+            return ! (formatSeen && samplesSeen);
+        });
+        return facts;
     }
 
     juce::String channelCountReason (juce::int64 channels)
@@ -70,12 +83,14 @@ namespace
         return "it has " + juce::String (channels) + " channels; only mono and stereo files can be rendered";
     }
 
-    juce::String whyNotReadable (int fd, const juce::String& log)
+    juce::String whyNotReadable (int fd)
     {
-        // libsndfile refuses more than 1024 channels without saying how many there were.
-        if (const auto channels = logValue (log, "Channels"); channels.getLargeIntValue() > 2)
-            return channelCountReason (channels.getLargeIntValue());
-        if (samplesComeBeforeFormat (fd))
+        // libsndfile refuses more than 1024 channels without saying how many there were, and
+        // samples before their format with a misleading "no data chunk".
+        const auto header = readHeader (fd);
+        if (header.channels > 2)
+            return channelCountReason (header.channels);
+        if (header.samplesBeforeFormat)
             return "its samples (the 'data' chunk) come before their description (the 'fmt ' chunk), an order this program cannot read";
         const juce::String reason (sf_strerror (nullptr));
         return "not an audio file this program can read (" + reason.trimCharactersAtEnd (".") + ")";
@@ -111,6 +126,32 @@ struct InputFile::Handle
 
 InputFile::~InputFile() = default;
 
+namespace
+{
+    /** The file open for reading, without waiting: something swapped in for it since it was
+        looked at (a pipe) must not keep the program waiting for a writer. -1 with the reason. */
+    int openRegularFile (const juce::File& file, juce::String& reason)
+    {
+        if (reason = checkKind (file); reason.isNotEmpty())
+            return -1;
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+        {
+            reason = systemErrorText();
+            return -1;
+        }
+        struct stat info {};
+        if (fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            reason = "it is not a regular file";
+            ::close (fd);
+            return -1;
+        }
+        fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+} // namespace
+
 std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String& error)
 {
     const auto failure = [&] (const juce::String& reason)
@@ -119,24 +160,16 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
         return nullptr;
     };
 
-    if (const auto reason = checkKind (file); reason.isNotEmpty())
-        return failure (reason);
-
-    // Opened once, without waiting: something swapped in for the file since the check (a
-    // pipe) must not keep the program waiting for a writer.
     auto handle = std::make_unique<Handle>();
-    handle->fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    juce::String reason;
+    handle->fd = openRegularFile (file, reason);
     if (handle->fd < 0)
-        return failure (systemErrorText());
-    struct stat info {};
-    if (fstat (handle->fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        return failure ("it is not a regular file");
-    fcntl (handle->fd, F_SETFL, fcntl (handle->fd, F_GETFL) & ~O_NONBLOCK);
+        return failure (reason);
 
     SF_INFO sfInfo {};
     handle->file = openSoundFile (handle->fd, SFM_READ, sfInfo);
     if (handle->file == nullptr)
-        return failure (whyNotReadable (handle->fd, parseLog (nullptr)));
+        return failure (whyNotReadable (handle->fd));
 
     if (sfInfo.channels < 1 || sfInfo.channels > 2)
         return failure (channelCountReason (sfInfo.channels));
@@ -150,22 +183,76 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
         return failure ("its header gives no usable length");
 
     std::unique_ptr<InputFile> input (new InputFile());
+    input->path = file;
+    input->identity = identityOf (handle->fd);
+    input->framesChecked = sfInfo.frames;
     input->sampleRate = sfInfo.samplerate;
     input->numChannels = sfInfo.channels;
     // A stream whose length is unknown (or claimed beyond reason) is read to its end.
     input->length = juce::jmin ((juce::int64) sfInfo.frames, longestInput);
     input->lengthKnown = sfInfo.frames < longestInput;
     input->format = { sfInfo.format };
-    input->metadata = FileMetadata::readFrom (handle->file, handle->fd, input->format);
+    input->metadata = std::make_unique<FileMetadata> (FileMetadata::readFrom (handle->file, handle->fd, input->format));
 
-    // libsndfile stops at the end of a file cut short and logs what the header claimed.
-    const auto log = parseLog (handle->file);
-    for (const auto* samples : { "data", "SSND" })
-        if (logValue (log, samples).contains ("should be"))
-            input->lengthNote = "the input's header claims more samples than the file holds (cut short?); the "
-                              + juce::String (input->length) + " it holds are rendered";
+    // libsndfile stops at the end of a file cut short, and gives the length it holds.
+    input->cutShort = readHeader (handle->fd).samplesCutShort;
     input->handle = std::move (handle);
     return input;
+}
+
+void InputFile::setAside()
+{
+    if (handle->file != nullptr)
+        sf_close (std::exchange (handle->file, nullptr));
+    metadata.reset();
+    std::vector<double>().swap (interleaved);
+}
+
+void InputFile::closeUntilResumed()
+{
+    setAside();
+    if (handle->fd >= 0)
+        ::close (std::exchange (handle->fd, -1));
+}
+
+bool InputFile::resume (juce::String& error)
+{
+    if (handle->file != nullptr)
+        return true;
+    const auto failure = [&] (const juce::String& reason)
+    {
+        error = "cannot read " + quoted (path) + ": " + reason;
+        closeUntilResumed();
+        return false;
+    };
+
+    juce::String reason;
+    if (handle->fd < 0 && (handle->fd = openRegularFile (path, reason)) < 0)
+        return failure (reason);
+    const auto now = identityOf (handle->fd);
+    if (now.device != identity.device || now.inode != identity.inode)
+        return failure ("another file took its name after it was checked; it is not rendered in its place");
+    const auto changed = "it changed after it was checked";
+    if (now.size != identity.size || now.modifiedNs != identity.modifiedNs)
+        return failure (changed);
+
+    // libsndfile reads from the descriptor's offset, which the check moved.
+    SF_INFO sfInfo {};
+    if (::lseek (handle->fd, 0, SEEK_SET) != 0 || (handle->file = openSoundFile (handle->fd, SFM_READ, sfInfo)) == nullptr)
+        return failure (changed);
+    if (sfInfo.format != format.format || sfInfo.channels != numChannels || sfInfo.samplerate != (int) sampleRate
+        || sfInfo.frames != framesChecked)
+        return failure (changed);
+    metadata = std::make_unique<FileMetadata> (FileMetadata::readFrom (handle->file, handle->fd, format));
+    return true;
+}
+
+InputFile::Identity InputFile::identityOf (int fd)
+{
+    struct stat info {};
+    fstat (fd, &info);
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
 }
 
 bool InputFile::needsDoublePrecision() const noexcept

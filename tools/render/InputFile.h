@@ -10,7 +10,11 @@
 namespace KLV::Render
 {
 /** An audio file opened for one pass from start to end, in any format libsndfile reads. Only
-    regular files are opened: a pipe or a device is refused before anything waits on it. */
+    regular files are opened: a pipe or a device is refused before anything waits on it.
+
+    A file is opened once, when it is checked, and rendered from that same opening: what
+    takes its name in between is never rendered in its place. While it waits for its render
+    it can be set aside, keeping little more than its descriptor. */
 class InputFile
 {
 public:
@@ -20,6 +24,21 @@ public:
         open). Mono and stereo files from 8 kHz to 768 kHz are taken. */
     static std::unique_ptr<InputFile> open (const juce::File& file, juce::String& error);
 
+    /** Lets go of what reading takes (libsndfile's state, the metadata, the buffers) until
+        `resume`, keeping the file open: one descriptor and a few bytes, so that thousands of
+        checked inputs can wait for their renders. */
+    void setAside();
+
+    /** Sets it aside and closes it too, remembering which file it was: for inputs beyond the
+        descriptors the process may open. */
+    void closeUntilResumed();
+
+    /** Makes a file set aside readable again, from its start. One kept open is read through
+        the descriptor its check opened; one closed is opened again by name and taken only
+        when it is the very file that was checked. Either way a file that changed since (its
+        size, time of change or format) is refused: false with the reason in `error`. */
+    bool resume (juce::String& error);
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
     /** The samples the header promises; reading may end sooner in a file cut short. */
@@ -27,9 +46,11 @@ public:
     /** False for a stream that does not say how long it is. */
     bool isLengthKnown() const noexcept { return lengthKnown; }
     SoundFileFormat getFormat() const noexcept { return format; }
-    const FileMetadata& getMetadata() const noexcept { return metadata; }
-    /** Set when the header claims more samples than the file holds. */
-    const juce::String& getLengthNote() const noexcept { return lengthNote; }
+    /** What the file says besides its samples; only while it is not set aside. */
+    const FileMetadata& getMetadata() const noexcept { return *metadata; }
+    /** Set when the header claims more samples than the file holds: the length is what it
+        holds. */
+    bool isCutShort() const noexcept { return cutShort; }
 
     /** Whether its samples are finer than single precision holds (32-bit whole numbers,
         64-bit floating point), so that they must be processed in double precision to come
@@ -45,13 +66,21 @@ private:
 
     struct Handle;
     std::unique_ptr<Handle> handle;
+    juce::File path;
+    struct Identity
+    {
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 size = 0, modifiedNs = 0;
+    } identity; // which file the check opened, and its size and time of change then
+    static Identity identityOf (int fd);
+    juce::int64 framesChecked = 0;
     double sampleRate = 0.0;
     int numChannels = 0;
     juce::int64 length = 0;
     bool lengthKnown = true;
     SoundFileFormat format;
-    FileMetadata metadata;
-    juce::String lengthNote;
+    std::unique_ptr<FileMetadata> metadata; // null while set aside
+    bool cutShort = false;
     std::vector<double> interleaved;
 };
 } // namespace KLV::Render

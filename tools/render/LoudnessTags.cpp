@@ -1,5 +1,7 @@
 #include "LoudnessTags.h"
 
+#include "Decibels.h"
+
 #include <cmath>
 
 namespace KLV::Render
@@ -30,7 +32,7 @@ namespace
     {
         const auto upper = name.toUpperCase();
         if (upper == "REPLAYGAIN_TRACK_PEAK" && std::isfinite (output.truePeakDbtp))
-            return juce::String (std::pow (10.0, output.truePeakDbtp / 20.0), 6);
+            return juce::String (fromDecibels (output.truePeakDbtp), 6);
         if (! std::isfinite (output.integratedLufs))
             return {};
         if (upper == "REPLAYGAIN_TRACK_GAIN")

@@ -78,7 +78,7 @@ juce::StringArray OutputFile::setMetadata (const FileMetadata& metadata, const j
     return metadata.writeTo (handle->file, codingLine);
 }
 
-juce::Result OutputFile::write (const double* const* channels, int start, int count)
+juce::Result OutputFile::write (double* const* channels, int start, int count)
 {
     const int numChannels = info.channels;
     sf_count_t done = 0;
@@ -87,7 +87,12 @@ juce::Result OutputFile::write (const double* const* channels, int start, int co
         wholeNumbers.resize ((size_t) (count * numChannels));
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < numChannels; ++c)
-                wholeNumbers[(size_t) (i * numChannels + c)] = quantiser->quantise (channels[c][start + i], c);
+            {
+                auto& sample = channels[c][start + i];
+                const auto wholeNumber = quantiser->quantise (sample, c);
+                wholeNumbers[(size_t) (i * numChannels + c)] = wholeNumber;
+                sample = Quantiser::toSample (wholeNumber);
+            }
         done = sf_writef_int (handle->file, wholeNumbers.data(), count);
     }
     else

@@ -29,8 +29,11 @@ public:
         could not hold. */
     juce::StringArray setMetadata (const FileMetadata& metadata, const juce::String& codingLine);
 
-    /** Appends `count` samples of every channel from `start`; fails with the system's reason. */
-    juce::Result write (const double* const* channels, int start, int count);
+    /** Appends `count` samples of every channel from `start`, and leaves there the samples as
+        the file holds them (rounded to whole numbers, with dither and stopping at full scale,
+        when the file holds those), so that what is measured after is what was written.
+        Fails with the system's reason. */
+    juce::Result write (double* const* channels, int start, int count);
 
     /** Completes the header, puts everything on the disk and reads the file back: it must
         hold the format, rate, channels and number of samples written, up to its last one. */

@@ -2,6 +2,7 @@
 
 #include "FileIdentity.h"
 #include "Interruption.h"
+#include "Quoted.h"
 #include "SystemError.h"
 
 #include <cerrno>
@@ -128,7 +129,7 @@ juce::String reasonTargetCannotBeWritten (const juce::File& target, bool replace
     const auto resolved = followLinks (target);
     const auto folder = resolved.getParentDirectory();
     if (! folder.isDirectory())
-        return "the folder '" + folder.getFullPathName() + "' does not exist";
+        return "the folder " + quoted (folder) + " does not exist";
     if (resolved.isDirectory())
         return "it is a folder";
 
@@ -140,7 +141,7 @@ juce::String reasonTargetCannotBeWritten (const juce::File& target, bool replace
         if (const auto protection = writeProtection (resolved, info); protection.isNotEmpty())
             return "it is write-protected (" + protection + "); --force replaces it";
     if (::access (folder.getFullPathName().toRawUTF8(), W_OK) != 0)
-        return "the folder '" + folder.getFullPathName() + "' cannot be written (" + systemErrorText() + ")";
+        return "the folder " + quoted (folder) + " cannot be written (" + systemErrorText() + ")";
     return {};
 }
 } // namespace KLV::Render

@@ -1,8 +1,8 @@
 #include "ProcessorSetup.h"
 
-#include "FileIdentity.h"
 #include "OrvelleProcessor.h"
 #include "PresetText.h"
+#include "Quoted.h"
 #include "StateBlob.h"
 
 namespace KLV::Render
@@ -20,7 +20,7 @@ namespace
         {
             program = text.getIntValue();
             if (text.length() > 3 || program >= count)
-                return juce::Result::fail ("--program numbers run from 0 to " + juce::String (count - 1) + " (got '" + text + "')");
+                return juce::Result::fail ("--program numbers run from 0 to " + juce::String (count - 1) + " (got " + quoted (text) + ")");
             return juce::Result::ok();
         }
 
@@ -34,7 +34,7 @@ namespace
                 return juce::Result::ok();
             }
         }
-        return juce::Result::fail ("unknown program '" + text + "'; the programs are " + names.joinIntoString (", ")
+        return juce::Result::fail ("unknown program " + quoted (text) + "; the programs are " + names.joinIntoString (", ")
                                    + " (or 0 to " + juce::String (count - 1) + ")");
     }
 

@@ -23,6 +23,9 @@ public:
 
     juce::int32 quantise (double sample, int channel) noexcept;
 
+    /** A whole number as `quantise` gives it, back at full scale 1: the sample a file holds. */
+    static double toSample (juce::int32 wholeNumber) noexcept { return (double) wholeNumber * 0x1.0p-31; }
+
 private:
     double scale;
     double lowest, highest;

@@ -1,11 +1,13 @@
 #include "RenderCommand.h"
 
-#include "InputFile.h"
 #include "BatchRunner.h"
 #include "CommitGroup.h"
 #include "FileIdentity.h"
+#include "InputBudget.h"
+#include "InputFile.h"
 #include "Interruption.h"
 #include "ProgressBar.h"
+#include "Quoted.h"
 #include "SystemError.h"
 
 #include <algorithm>
@@ -148,29 +150,34 @@ namespace
         return std::nullopt;
     }
 
+    std::function<void()> betweenCheckAndRender;
+
     /** Opens every input and checks that its output can take it, before any rendering
         starts; returns the total number of input samples. With `refused` given, an input
         that fails is taken out of the requests and its reason added there; without, it
-        stops everything. */
-    std::optional<Failure> checkInputs (std::vector<RenderRequest>& requests, juce::int64& totalSamples, juce::StringArray* refused)
+        stops everything.
+        Each input stays open for its render, so that what is rendered is what was checked.
+        Beyond the descriptors the process may open (InputBudget.h) an input is closed
+        until its render and opened again then, and taken only if it is still that file. */
+    std::optional<Failure> checkInputs (std::vector<RenderRequest>& requests, int jobs, juce::int64& totalSamples,
+                                        juce::StringArray* refused)
     {
         totalSamples = 0;
+        const auto keptOpen = inputsToKeepOpen (requests.size(), jobs);
         std::vector<RenderRequest> readable;
         for (auto& r : requests)
         {
-            juce::String error, note;
-            auto input = InputFile::open (r.input, error);
-            if (input != nullptr)
-                chooseOutputFormat (r.output, input->getFormat(), input->getNumChannels(), (int) input->getSampleRate(),
-                                    input->getLengthInSamples(), r.encoding, note, error);
-            if (error.isNotEmpty() && refused == nullptr)
+            juce::String error;
+            if (! checkInput (r, error) && refused == nullptr)
                 return Failure { exitFileFailed, error };
             if (error.isNotEmpty())
             {
                 refused->add (error);
                 continue;
             }
-            totalSamples += input->getLengthInSamples();
+            if (readable.size() >= keptOpen)
+                r.checkedInput->closeUntilResumed();
+            totalSamples += r.checkedInput->getLengthInSamples();
             readable.push_back (std::move (r));
         }
         requests = std::move (readable);
@@ -333,8 +340,10 @@ namespace
             return fail (console, *failure);
         if (auto failure = checkTargets (requests, stateTarget, options.force))
             return fail (console, *failure);
-        if (auto failure = checkInputs (requests, totalSamples, options.keepGoing ? &refused : nullptr))
+        if (auto failure = checkInputs (requests, jobsFor (options), totalSamples, options.keepGoing ? &refused : nullptr))
             return fail (console, *failure);
+        if (betweenCheckAndRender)
+            betweenCheckAndRender();
         for (const auto& reason : refused)
             report (console, reason);
 
@@ -376,5 +385,10 @@ int runRenderCommand (const juce::StringArray& arguments, Console& console)
         return flushed (console) ? exitDone : (int) exitFileFailed;
     }
     return run (parsed.options, console);
+}
+
+void setBetweenCheckAndRender (std::function<void()> action)
+{
+    betweenCheckAndRender = std::move (action);
 }
 } // namespace KLV::Render

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <ostream>
 
 namespace KLV::Render
@@ -25,4 +26,8 @@ enum ExitStatus
 /** The whole of orvelle-render, from its arguments (without the program name) to its exit
     status. Either every output is written and in place, or none is changed. */
 int runRenderCommand (const juce::StringArray& arguments, Console& console);
+
+/** For tests: what to do once every input is checked, before any is rendered (replace an
+    input, say); nothing when unset. */
+void setBetweenCheckAndRender (std::function<void()> action);
 } // namespace KLV::Render

@@ -1,12 +1,12 @@
 #include "RenderJob.h"
 
 #include "Decibels.h"
-#include "FileIdentity.h"
 #include "FinishedMetadata.h"
 #include "GainReductionCsv.h"
 #include "InputFile.h"
 #include "OrvelleProcessor.h"
 #include "OutputFile.h"
+#include "Quoted.h"
 #include "RenderLoop.h"
 #include "RenderPlot.h"
 
@@ -29,7 +29,7 @@ namespace
         at full scale does not. */
     juce::String clippingNote (const RenderTrace& trace, SoundFileFormat format)
     {
-        const float peak = trace.output.getPeak();
+        const float peak = trace.processorPeak;
         if (format.isFloatingPoint() || peak <= 1.0f)
             return {};
         const auto above = "the output peaks at +" + juce::String (toDecibels (peak), 2) + " dBFS, above full scale; ";
@@ -67,6 +67,14 @@ namespace
             return {};
         return "the input holds " + juce::String (count) + (count == 1 ? " value that is" : " values that are")
              + " not a finite number (NaN or infinity), rendered as silence and left out of the input levels";
+    }
+
+    juce::String cutShortNote (const InputFile& input, const RenderTrace& trace)
+    {
+        if (! input.isCutShort())
+            return {};
+        return "the input's header claims more samples than the file holds (cut short?); the "
+             + juce::String (trace.output.getLength()) + " it holds are rendered";
     }
 
     /** Writes a report beside its target; false with the outcome's error on failure. */
@@ -116,6 +124,23 @@ namespace
     };
 } // namespace
 
+bool checkInput (RenderRequest& request, juce::String& error)
+{
+    request.checkedInput = InputFile::open (request.input, error);
+    const auto& input = request.checkedInput;
+    if (input != nullptr)
+        request.outputFormat = chooseOutputFormat (request.output, input->getFormat(), input->getNumChannels(),
+                                                   (int) input->getSampleRate(), input->getLengthInSamples(),
+                                                   request.encoding, request.formatNote, error);
+    if (error.isNotEmpty())
+    {
+        request.checkedInput.reset();
+        return false;
+    }
+    input->setAside();
+    return true;
+}
+
 RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>& samplesDone)
 {
     const double startMs = juce::Time::getMillisecondCounterHiRes();
@@ -124,16 +149,19 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     summary.input = request.input.getFullPathName();
     summary.output = request.output.getFullPathName();
 
-    auto input = InputFile::open (request.input, outcome.error);
-    if (input == nullptr)
+    // Only what was checked is rendered.
+    auto* input = request.checkedInput.get();
+    jassert (input != nullptr);
+    if (input == nullptr || ! input->resume (outcome.error))
+    {
+        if (outcome.error.isEmpty())
+            outcome.error = "cannot read " + quoted (request.input) + ": it was not checked";
         return outcome;
+    }
 
-    juce::String formatNote;
+    const auto& formatNote = request.formatNote;
     const int numChannels = input->getNumChannels();
-    const auto format = chooseOutputFormat (request.output, input->getFormat(), numChannels, (int) input->getSampleRate(),
-                                            input->getLengthInSamples(), request.encoding, formatNote, outcome.error);
-    if (format.format == 0)
-        return outcome;
+    const auto format = request.outputFormat;
 
     // Samples finer than single precision must not pass through it.
     auto processing = request.processing;
@@ -200,14 +228,14 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
         outcome.files.push_back (std::move (csv.file));
     }
     summary.settings = settings;
-    juce::StringArray notes { input->getLengthNote(), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
+    juce::StringArray notes { cutShortNote (*input, trace), formatNote, nonFiniteNote (trace), clippingNote (trace, format) };
     if (! dropped.isEmpty())
         notes.add (format.describeContainer() + " files cannot hold the input's " + dropped.joinIntoString (", ")
                    + "; they are left out");
     notes.addArray (metadataNotes);
     // A lossy file's length is the decoder's estimate, which the decoded samples often miss by
     // a frame or so; only a header that states a length can be cut short.
-    if (trace.output.getLength() < input->getLengthInSamples() && input->getLengthNote().isEmpty()
+    if (trace.output.getLength() < input->getLengthInSamples() && ! input->isCutShort()
         && input->isLengthKnown() && ! input->getFormat().isLossy())
         notes.add ("the input ended after " + juce::String (trace.output.getLength()) + " of the "
                    + juce::String (input->getLengthInSamples()) + " samples its header claims; those are rendered");

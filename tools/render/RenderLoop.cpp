@@ -3,6 +3,8 @@
 #include "Interruption.h"
 #include "LoudnessFeed.h"
 
+#include <cmath>
+
 namespace KLV::Render
 {
 namespace
@@ -13,6 +15,17 @@ namespace
             if (parameter->getCategory() == juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
                 return parameter;
         return nullptr;
+    }
+
+    /** The largest magnitude among the finite samples of every channel. */
+    float finitePeak (const juce::AudioBuffer<double>& block, int start, int count)
+    {
+        double peak = 0.0;
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            for (const auto* x = block.getReadPointer (c, start), *end = x + count; x != end; ++x)
+                if (std::isfinite (*x))
+                    peak = juce::jmax (peak, std::abs (*x));
+        return (float) peak;
     }
 
     /** One block through the processor in the precision it was prepared for. The files'
@@ -76,6 +89,7 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
     trace.inputLoudness.reset (numChannels, input.getSampleRate());
     trace.outputLoudness.reset (numChannels, input.getSampleRate());
     trace.gainReduction.clear();
+    trace.processorPeak = 0.0f;
 
     LoudnessFeed loudness (trace.inputLoudness, trace.outputLoudness, numChannels, input.getSampleRate(),
                            settings.loudnessOnOwnThread);
@@ -124,7 +138,8 @@ juce::Result runRender (BaseProcessor& processor, InputFile& input, OutputFile& 
         const int skipped = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, delay - position);
         if (count > skipped)
         {
-            if (const auto written = output.write (io.getArrayOfReadPointers(), skipped, count - skipped); written.failed())
+            trace.processorPeak = juce::jmax (trace.processorPeak, finitePeak (io, skipped, count - skipped));
+            if (const auto written = output.write (io.getArrayOfWritePointers(), skipped, count - skipped); written.failed())
                 return juce::Result::fail ("writing failed: " + written.getErrorMessage());
             const float* const* out = blocks.narrowed (count);
             trace.output.add (out, numChannels, skipped, count - skipped);

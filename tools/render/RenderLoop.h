@@ -20,7 +20,8 @@ using ReadingSink = std::function<void (const GainReductionReading&)>;
     dropped from the front and silence is fed in at the end until the last input sample has
     come out, so the output has the input's length and lines up with it sample for sample.
     An input that ends before its header said (a file cut short) ends the render there, with
-    nothing made up in its place.
+    nothing made up in its place. The output's levels and loudness are measured on the samples
+    as the file holds them, after its rounding and dither.
     `samplesDone` counts input samples consumed, for a progress display, and `onReading`, when
     set, gets each block's gain-reduction reading as it is taken. An interruption
     (Interruption.h) stops it at the next block with a failure. */

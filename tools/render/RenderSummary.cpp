@@ -8,7 +8,7 @@ namespace KLV::Render
 {
 namespace
 {
-    juce::String decibels (double dB)
+    juce::String decibelText (double dB)
     {
         return std::isfinite (dB) ? juce::String (dB, 2) : juce::String ("-inf");
     }
@@ -26,7 +26,7 @@ namespace
     juce::String loudnessText (const LoudnessFigures& f)
     {
         const auto lufs = std::isfinite (f.integratedLufs) ? juce::String (f.integratedLufs, 1) : juce::String ("-inf");
-        return lufs + " LUFS   range " + juce::String (f.rangeLu, 1) + " LU   true peak " + decibels (f.truePeakDbtp) + " dBTP";
+        return lufs + " LUFS   range " + juce::String (f.rangeLu, 1) + " LU   true peak " + decibelText (f.truePeakDbtp) + " dBTP";
     }
 
     void addLoudness (juce::DynamicObject& object, const juce::String& side, const LoudnessFigures& f)
@@ -64,8 +64,8 @@ juce::String summaryText (const RenderSummary& s)
          << channelsText (s.numChannels) << ", " << juce::String (s.durationSeconds(), 2) << " s, "
          << s.bitsPerSample << "-bit)\n"
          << "  settings        " << s.settings << "\n"
-         << "  input           peak " << decibels (s.inputPeakDb) << " dBFS   RMS " << decibels (s.inputRmsDb) << " dBFS\n"
-         << "  output          peak " << decibels (s.outputPeakDb) << " dBFS   RMS " << decibels (s.outputRmsDb) << " dBFS\n"
+         << "  input           peak " << decibelText (s.inputPeakDb) << " dBFS   RMS " << decibelText (s.inputRmsDb) << " dBFS\n"
+         << "  output          peak " << decibelText (s.outputPeakDb) << " dBFS   RMS " << decibelText (s.outputRmsDb) << " dBFS\n"
          << "  loudness in     " << loudnessText (s.inputLoudness) << "\n"
          << "  loudness out    " << loudnessText (s.outputLoudness) << "\n"
          << "  gain reduction  max " << juce::String (s.maximumGainReductionDb, 2) << " dB   average "

@@ -1,6 +1,6 @@
 #include "SoundFileFormat.h"
 
-#include "FileIdentity.h"
+#include "Quoted.h"
 #include "SoundFileDescriptor.h"
 
 #include <sndfile.h>
