@@ -220,9 +220,9 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     outcome.files.push_back (std::move (audio));
     if (csv.rows != nullptr)
     {
-        if (const auto finished = csv.rows->finish(); finished.failed())
+        if (const auto csvFinished = csv.rows->finish(); csvFinished.failed())
         {
-            outcome.error = "cannot write " + quoted (request.gainReductionCsv) + ": " + finished.getErrorMessage();
+            outcome.error = "cannot write " + quoted (request.gainReductionCsv) + ": " + csvFinished.getErrorMessage();
             return outcome;
         }
         outcome.files.push_back (std::move (csv.file));
