@@ -123,10 +123,8 @@ namespace
         return std::nullopt;
     }
 
-    /** No output may be an input, no two outputs the same file, and every output's folder
-        must be there. */
-    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests, const juce::File& stateTarget,
-                                        bool replaceProtected)
+    /** No output may be an input and no two outputs the same file. */
+    std::optional<Failure> checkTargets (const std::vector<RenderRequest>& requests, const juce::File& stateTarget)
     {
         juce::Array<juce::File> targets;
         if (stateTarget != juce::File())
@@ -144,9 +142,42 @@ namespace
             for (int u = 0; u < t; ++u)
                 if (sameFile (targets[t], targets[u]))
                     return Failure { exitUsage, "two outputs would both be written to " + quoted (targets[t]) };
-            if (const auto reason = reasonTargetCannotBeWritten (targets[t], replaceProtected); reason.isNotEmpty())
-                return Failure { exitFileFailed, "cannot write " + quoted (targets[t]) + ": " + reason };
         }
+        return std::nullopt;
+    }
+
+    /** Every output must be one this user may write (or replace, with --force) in a folder
+        that is there. With `refused` given, a render whose output cannot be written is taken
+        out of the requests and its reason added there, as an input that cannot be read is;
+        without, it stops everything. The state file is the whole run's. */
+    std::optional<Failure> checkWritable (std::vector<RenderRequest>& requests, const juce::File& stateTarget,
+                                          bool replaceProtected, juce::StringArray* refused)
+    {
+        const auto whyNot = [replaceProtected] (const juce::File& target) -> juce::String
+        {
+            if (target == juce::File())
+                return {};
+            const auto reason = reasonTargetCannotBeWritten (target, replaceProtected);
+            return reason.isEmpty() ? reason : "cannot write " + quoted (target) + ": " + reason;
+        };
+        if (const auto error = whyNot (stateTarget); error.isNotEmpty())
+            return Failure { exitFileFailed, error };
+
+        std::vector<RenderRequest> writable;
+        for (auto& r : requests)
+        {
+            juce::String error;
+            for (const auto& target : { r.output, r.gainReductionCsv, r.plot })
+                if (error.isEmpty())
+                    error = whyNot (target);
+            if (error.isEmpty())
+                writable.push_back (std::move (r));
+            else if (refused == nullptr)
+                return Failure { exitFileFailed, error };
+            else
+                refused->add (error);
+        }
+        requests = std::move (writable);
         return std::nullopt;
     }
 
@@ -338,7 +369,9 @@ namespace
         const auto stateTarget = options.saveState.isNotEmpty() ? fileFromArgument (options.saveState) : juce::File();
         if (auto failure = buildRequests (options, requests, outputFolder))
             return fail (console, *failure);
-        if (auto failure = checkTargets (requests, stateTarget, options.force))
+        if (auto failure = checkTargets (requests, stateTarget))
+            return fail (console, *failure);
+        if (auto failure = checkWritable (requests, stateTarget, options.force, options.keepGoing ? &refused : nullptr))
             return fail (console, *failure);
         if (auto failure = checkInputs (requests, jobsFor (options), totalSamples, options.keepGoing ? &refused : nullptr))
             return fail (console, *failure);
