@@ -147,13 +147,14 @@ TEST_F (RenderBatch, KeepGoingRendersWhatItCanAndSaysWhatFailed)
 
     // An output it may not replace is one failure among the others, like an input it cannot read.
     const auto protectedOutput = folder.getChildFile ("two.wav");
-    const auto before = protectedOutput.loadFileAsData();
+    juce::MemoryBlock before, after;
+    ASSERT_TRUE (protectedOutput.loadFileAsData (before));
     ASSERT_TRUE (protectedOutput.setReadOnly (true));
     folder.getChildFile ("one.wav").deleteFile();
     result = runCommand ({ "--out-dir", folder.getFullPathName(), "--keep-going", one.getFullPathName(), two.getFullPathName() });
     EXPECT_EQ (result.status, 1);
     EXPECT_TRUE (folder.getChildFile ("one.wav").existsAsFile()) << result.err;
-    EXPECT_TRUE (protectedOutput.loadFileAsData() == before);
+    EXPECT_TRUE (protectedOutput.loadFileAsData (after) && after == before);
     EXPECT_TRUE (juce::String (result.err).contains ("1 file failed")) << result.err;
 }
 
