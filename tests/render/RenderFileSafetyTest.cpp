@@ -139,6 +139,44 @@ TEST_F (RenderFileSafety, LinksAreFollowedAsTheSystemFollowsThem)
     EXPECT_TRUE (scratch.snapshot() == before);
 }
 
+TEST_F (RenderFileSafety, AParentAfterALinkedFolderIsTheParentOfWhereItLeads)
+{
+    // work/linkdir leads to data/x, so work/linkdir/.. is data, as the system goes: every
+    // name on the command line lands there, never on the same names in work.
+    for (const auto* folder : { "work/batch", "data/x", "data/batch" })
+        scratch (folder).createDirectory();
+    ASSERT_EQ (symlink ("../data/x", scratch ("work/linkdir").getFullPathName().toRawUTF8()), 0);
+    const auto up = scratch ("work").getFullPathName() + "/linkdir/../";
+    ASSERT_EQ (runCommand ({ in.getFullPathName(), scratch ("first.wav").getFullPathName(), "--gain", "3",
+                             "--save-state", scratch ("data/preset.txt").getFullPathName() }).status, 0);
+    ASSERT_TRUE (in.copyFileTo (scratch ("data/tone.wav")));
+    scratch ("work/tone.wav").replaceWithText ("not audio");
+    scratch ("work/preset.txt").replaceWithText ("not a preset");
+
+    const auto toneThere = up + "tone.wav";
+    const struct
+    {
+        const char* written;
+        juce::StringArray arguments;
+    } cases[] = {
+        { "z.wav", { toneThere, up + "z.wav", "--state", up + "preset.txt" } },
+        { "gr.csv", { in.getFullPathName(), scratch ("a.wav").getFullPathName(), "--gr-csv", up + "gr.csv" } },
+        { "plot.png", { in.getFullPathName(), scratch ("b.wav").getFullPathName(), "--plot", up + "plot.png" } },
+        { "saved.txt", { in.getFullPathName(), scratch ("c.wav").getFullPathName(), "--save-state", up + "saved.txt" } },
+        { "batch/in.wav", { in.getFullPathName(), "--out-dir", up + "batch" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto mistaken = scratch ("work/" + juce::String (c.written)), meant = scratch ("data/" + juce::String (c.written));
+        mistaken.replaceWithText ("x");
+        meant.replaceWithText ("x");
+        const auto result = runCommand (c.arguments);
+        EXPECT_EQ (result.status, 0) << c.written << ": " << result.err;
+        EXPECT_EQ (mistaken.loadFileAsString(), "x") << c.written << ": a file nobody named was replaced";
+        EXPECT_NE (meant.loadFileAsString(), "x") << c.written << ": the file named was not written";
+    }
+}
+
 TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)
 {
     out.replaceWithText ("an earlier render");

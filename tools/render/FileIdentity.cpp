@@ -1,5 +1,6 @@
 #include "FileIdentity.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -20,43 +21,74 @@ namespace
                 ordered.push_back (part);
         parts.insert (parts.begin(), ordered.begin(), ordered.end());
     }
+
+    /** The path reached, part by part, as the system reaches it. */
+    fs::path resolve (const fs::path& path)
+    {
+        std::deque<fs::path> rest;
+        pushFront (rest, path);
+
+        fs::path reached ("/");
+        int linksFollowed = 0;
+        while (! rest.empty())
+        {
+            const auto part = rest.front();
+            rest.pop_front();
+            if (part == ".")
+                continue;
+            if (part == "..")
+            {
+                reached = reached.parent_path(); // the real parent: everything reached is already resolved
+                continue;
+            }
+
+            const auto next = reached / part;
+            std::error_code error;
+            if (linksFollowed < maximumLinks && fs::is_symlink (fs::symlink_status (next, error)))
+            {
+                const auto target = fs::read_symlink (next, error);
+                if (! error)
+                {
+                    ++linksFollowed;
+                    if (target.is_absolute())
+                        reached = "/";
+                    pushFront (rest, target);
+                    continue;
+                }
+            }
+            reached = next;
+        }
+        return reached;
+    }
 } // namespace
 
 juce::File followLinks (const juce::File& file)
 {
-    std::deque<fs::path> rest;
-    pushFront (rest, fs::path (file.getFullPathName().toStdString()));
+    return juce::File (juce::String (resolve (fs::path (file.getFullPathName().toStdString())).string()));
+}
 
+juce::File fileFromArgument (const juce::String& argument)
+{
+    auto path = fs::path (argument.toStdString());
+    if (! path.is_absolute())
+        path = fs::path (juce::File::getCurrentWorkingDirectory().getFullPathName().toStdString()) / path;
+
+    std::vector<fs::path> parts;
+    for (const auto& part : path.relative_path())
+        if (! part.empty())
+            parts.push_back (part);
+    const auto lastUp = std::find (parts.rbegin(), parts.rend(), fs::path ("..")).base();
+
+    // Up to the last "..", the system decides where the path leads: after a link it goes to
+    // the parent of the link's target, which the text alone cannot tell. The rest stays as
+    // the user wrote it, so a link named last is still the name shown.
     fs::path reached ("/");
-    int linksFollowed = 0;
-    while (! rest.empty())
-    {
-        const auto part = rest.front();
-        rest.pop_front();
-        if (part == ".")
-            continue;
-        if (part == "..")
-        {
-            reached = reached.parent_path(); // the real parent: everything reached is already resolved
-            continue;
-        }
-
-        const auto next = reached / part;
-        std::error_code error;
-        if (linksFollowed < maximumLinks && fs::is_symlink (fs::symlink_status (next, error)))
-        {
-            const auto target = fs::read_symlink (next, error);
-            if (! error)
-            {
-                ++linksFollowed;
-                if (target.is_absolute())
-                    reached = "/";
-                pushFront (rest, target);
-                continue;
-            }
-        }
-        reached = next;
-    }
+    for (auto it = parts.begin(); it != lastUp; ++it)
+        reached /= *it;
+    if (lastUp != parts.begin())
+        reached = resolve (reached);
+    for (auto it = lastUp; it != parts.end(); ++it)
+        reached /= *it;
     return juce::File (juce::String (reached.string()));
 }
 
