@@ -177,6 +177,22 @@ TEST_F (RenderFileSafety, AParentAfterALinkedFolderIsTheParentOfWhereItLeads)
     }
 }
 
+TEST_F (RenderFileSafety, ALoopOfLinksIsRefusedAndStays)
+{
+    const auto a = scratch ("a.wav"), b = scratch ("b.wav");
+    ASSERT_EQ (symlink ("b.wav", a.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("a.wav", b.getFullPathName().toRawUTF8()), 0);
+    for (const auto& arguments : { juce::StringArray { in.getFullPathName(), a.getFullPathName() },
+                                   juce::StringArray { in.getFullPathName(), out.getFullPathName(), "--gr-csv", b.getFullPathName() } })
+    {
+        const auto result = runCommand (arguments);
+        EXPECT_EQ (result.status, 1) << result.err;
+        EXPECT_NE (result.err.find ("Too many levels of symbolic links"), std::string::npos) << result.err;
+        EXPECT_TRUE (a.isSymbolicLink() && b.isSymbolicLink()) << "a link was replaced";
+        EXPECT_FALSE (out.exists());
+    }
+}
+
 TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)
 {
     out.replaceWithText ("an earlier render");

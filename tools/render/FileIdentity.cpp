@@ -1,6 +1,8 @@
 #include "FileIdentity.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 
@@ -22,14 +24,16 @@ namespace
         parts.insert (parts.begin(), ordered.begin(), ordered.end());
     }
 
-    /** The path reached, part by part, as the system reaches it. */
-    fs::path resolve (const fs::path& path)
+    /** The path reached, part by part, as the system reaches it; `loop` tells that it met
+        more links than the system follows, where the rest is left as written. */
+    fs::path resolve (const fs::path& path, bool& loop)
     {
         std::deque<fs::path> rest;
         pushFront (rest, path);
 
         fs::path reached ("/");
         int linksFollowed = 0;
+        loop = false;
         while (! rest.empty())
         {
             const auto part = rest.front();
@@ -44,8 +48,16 @@ namespace
 
             const auto next = reached / part;
             std::error_code error;
-            if (linksFollowed < maximumLinks && fs::is_symlink (fs::symlink_status (next, error)))
+            if (fs::is_symlink (fs::symlink_status (next, error)))
             {
+                if (linksFollowed == maximumLinks)
+                {
+                    loop = true;
+                    reached = next;
+                    for (const auto& left : rest)
+                        reached /= left;
+                    return reached;
+                }
                 const auto target = fs::read_symlink (next, error);
                 if (! error)
                 {
@@ -64,7 +76,15 @@ namespace
 
 juce::File followLinks (const juce::File& file)
 {
-    return juce::File (juce::String (resolve (fs::path (file.getFullPathName().toStdString())).string()));
+    bool loop = false;
+    return juce::File (juce::String (resolve (fs::path (file.getFullPathName().toStdString()), loop).string()));
+}
+
+juce::String linkProblem (const juce::File& file)
+{
+    bool loop = false;
+    resolve (fs::path (file.getFullPathName().toStdString()), loop);
+    return loop ? juce::String (std::strerror (ELOOP)) : juce::String();
 }
 
 juce::File fileFromArgument (const juce::String& argument)
@@ -86,7 +106,10 @@ juce::File fileFromArgument (const juce::String& argument)
     for (auto it = parts.begin(); it != lastUp; ++it)
         reached /= *it;
     if (lastUp != parts.begin())
-        reached = resolve (reached);
+    {
+        bool loop = false;
+        reached = resolve (reached, loop);
+    }
     for (auto it = lastUp; it != parts.end(); ++it)
         reached /= *it;
     return juce::File (juce::String (reached.string()));

@@ -125,6 +125,8 @@ juce::Result PendingFile::commit()
 
 juce::String reasonTargetCannotBeWritten (const juce::File& target, bool replaceProtected)
 {
+    if (const auto problem = linkProblem (target); problem.isNotEmpty())
+        return problem;
     const auto resolved = followLinks (target);
     const auto folder = resolved.getParentDirectory();
     if (! folder.isDirectory())
