@@ -1,5 +1,6 @@
 // The renderer against the file system: limits and full disks, links, pipes, permissions,
 // and files that are cut short or out of order.
+#include "PendingFile.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
 
@@ -191,6 +192,49 @@ TEST_F (RenderFileSafety, ALoopOfLinksIsRefusedAndStays)
         EXPECT_TRUE (a.isSymbolicLink() && b.isSymbolicLink()) << "a link was replaced";
         EXPECT_FALSE (out.exists());
     }
+}
+
+TEST_F (RenderFileSafety, ALinkPutUnderTheTemporaryNameIsNeverWrittenOrChanged)
+{
+    // Anyone who may write the output folder can put a link under the temporary file's name,
+    // before it is made or after it was written; the file it leads to stays as it was.
+    const auto victim = scratch ("victim.txt");
+    victim.replaceWithText ("keep");
+    ASSERT_EQ (chmod (victim.getFullPathName().toRawUTF8(), 0600), 0);
+    out.replaceWithText ("an earlier render");
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 01000000u;
+    };
+
+    {
+        Render::PendingFile pending (out);
+        ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), pending.getTemporary().getFullPathName().toRawUTF8()), 0);
+        EXPECT_TRUE (pending.write ("new", 3).failed());
+    }
+    {
+        Render::PendingFile pending (out);
+        ASSERT_TRUE (pending.write ("new", 3).wasOk());
+        EXPECT_EQ (modeOf (pending.getTemporary()), 0600u) << "readable by others while it is written";
+        ASSERT_TRUE (pending.getTemporary().moveFileTo (scratch ("moved.txt")));
+        ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), pending.getTemporary().getFullPathName().toRawUTF8()), 0);
+        const auto committed = pending.commit();
+        EXPECT_TRUE (committed.failed());
+        EXPECT_NE (committed.getErrorMessage().indexOf ("was replaced"), -1) << committed.getErrorMessage();
+    }
+    EXPECT_EQ (victim.loadFileAsString(), "keep");
+    EXPECT_EQ (modeOf (victim), 0600u);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+    EXPECT_FALSE (out.isSymbolicLink());
+
+    // Written as it should be, a new file gets the permissions any new file gets.
+    const auto previous = umask (027);
+    Render::PendingFile fresh (scratch ("fresh.txt"));
+    EXPECT_TRUE (fresh.write ("new", 3).wasOk() && fresh.commit().wasOk());
+    umask (previous);
+    EXPECT_EQ (modeOf (scratch ("fresh.txt")), 0640u);
 }
 
 TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)

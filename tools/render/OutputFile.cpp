@@ -36,19 +36,19 @@ struct OutputFile::Handle
 
 OutputFile::~OutputFile() = default;
 
-std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFileFormat format, int numChannels,
+std::unique_ptr<OutputFile> OutputFile::create (PendingFile& pending, SoundFileFormat format, int numChannels,
                                                 int sampleRate, const EncodingSettings& settings, juce::String& error)
 {
     std::unique_ptr<OutputFile> output (new OutputFile());
-    output->path = path;
+    output->path = pending.getTemporary();
     output->handle = std::make_unique<Handle>();
     auto& h = *output->handle;
-    h.fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (h.fd < 0)
+    if (const auto opened = pending.open(); opened.failed())
     {
-        error = systemErrorText();
+        error = opened.getErrorMessage();
         return nullptr;
     }
+    h.fd = pending.takeDescriptor(); // of the one file made for this render, never reopened by name
 
     output->info.format = format.format;
     output->info.channels = numChannels;
