@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,6 +240,40 @@ TEST_F (RenderFileSafety, ALinkPutUnderTheTemporaryNameIsNeverWrittenOrChanged)
     EXPECT_TRUE (fresh.write ("new", 3).wasOk() && fresh.commit().wasOk());
     umask (previous);
     EXPECT_EQ (modeOf (scratch ("fresh.txt")), 0640u);
+}
+
+TEST_F (RenderFileSafety, ADiskFilledByTheTagsFailsTheRenderWithItsReason)
+{
+    // The tags go in last, after the audio was checked: a large cover picture fills the disk
+    // then, and the render must fail as it would on the audio.
+    const auto small = scratch ("small");
+    ASSERT_TRUE (small.createDirectory());
+    if (mount ("tmpfs", small.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1200k") != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror (errno);
+    struct Unmount
+    {
+        juce::File folder;
+        ~Unmount() { umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { small };
+
+    const auto flac = scratch ("cover.flac");
+    writeSoundFile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate / 2, rate));
+    {
+        TagLib::FLAC::File file (flac.getFullPathName().toRawUTF8(), false);
+        auto* cover = new TagLib::FLAC::Picture();
+        cover->setType (TagLib::FLAC::Picture::FrontCover);
+        cover->setMimeType ("image/png");
+        cover->setData (TagLib::ByteVector (1500 * 1024, 'p'));
+        file.addPicture (cover);
+        ASSERT_TRUE (file.save());
+    }
+    for (const auto* name : { "o.wav", "o.flac" })
+    {
+        const auto result = runCommand ({ flac.getFullPathName(), small.getChildFile (name).getFullPathName() });
+        EXPECT_EQ (result.status, 1) << name << ": " << result.err;
+        EXPECT_NE (result.err.find ("No space left on device"), std::string::npos) << name << ": " << result.err;
+        EXPECT_EQ (small.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name << ": a file was left";
+    }
 }
 
 TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)
