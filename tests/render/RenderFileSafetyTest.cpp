@@ -276,6 +276,45 @@ TEST_F (RenderFileSafety, ADiskFilledByTheTagsFailsTheRenderWithItsReason)
     }
 }
 
+TEST_F (RenderFileSafety, AnMp3ThatDoesNotRecordItsLengthIsRefusedNotCutShort)
+{
+    // Two seconds of loud noise, then twenty of a quiet tone, at a varying bit rate: the first
+    // frames are far larger than the rest. With its Xing/Info frame the length is recorded;
+    // without it (as some encoders write), libsndfile reckons it from the first frame's size.
+    constexpr int mp3Rate = 44100, loud = 2 * mp3Rate, frames = 22 * mp3Rate;
+    std::vector<double> samples ((size_t) frames * 2);
+    juce::Random noise (7);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            samples[(size_t) (2 * i + c)] = i < loud ? 0.8 * (2.0 * noise.nextDouble() - 1.0)
+                                                     : 0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * i / mp3Rate);
+    const auto recorded = scratch ("recorded.mp3"), unrecorded = scratch ("unrecorded.mp3");
+    writeSoundFile (recorded, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, mp3Rate, samples, [] (SNDFILE* f) {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command (f, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+    });
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (recorded.loadFileAsData (bytes));
+    const std::string text (static_cast<const char*> (bytes.getData()), std::min<size_t> (bytes.getSize(), 4096));
+    auto tag = text.find ("Xing");
+    if (tag == std::string::npos)
+        tag = text.find ("Info");
+    ASSERT_NE (tag, std::string::npos) << "no Xing/Info frame to take away";
+    std::memset (static_cast<char*> (bytes.getData()) + tag, 0, 4);
+    ASSERT_TRUE (unrecorded.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto result = runCommand ({ recorded.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_NEAR ((double) readSoundFile (out).info.frames, frames, 2000.0);
+
+    const auto before = scratch.snapshot();
+    result = runCommand ({ unrecorded.getFullPathName(), scratch ("cut.wav").getFullPathName() });
+    EXPECT_EQ (result.status, 1) << result.err;
+    EXPECT_NE (result.err.find ("unrecorded.mp3': its length is not recorded in it"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("convert it to WAV or FLAC first"), std::string::npos) << result.err;
+    EXPECT_TRUE (scratch.snapshot() == before);
+}
+
 TEST_F (RenderFileSafety, AWriteProtectedOutputIsReplacedOnlyWhenForced)
 {
     out.replaceWithText ("an earlier render");
