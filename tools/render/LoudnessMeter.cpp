@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "Decibels.h"
+
 #include <ebur128.h>
 
 #include <cmath>
@@ -13,11 +15,6 @@ namespace
     constexpr int modes = EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_TRUE_PEAK;
     constexpr int shortTermSteps = 30; // of traceStepSeconds: a 3 s window
     constexpr int maximumChannels = 2;
-
-    double decibels (double level)
-    {
-        return level > 0.0 ? 20.0 * std::log10 (level) : -std::numeric_limits<double>::infinity();
-    }
 
     double finiteOrMinusInfinity (double lufs)
     {
@@ -122,7 +119,7 @@ LoudnessFigures LoudnessMeter::getFigures() const
     for (int c = 0; c < channelCount; ++c)
         if (ebur128_true_peak (state->state, (unsigned int) c, &value) == EBUR128_SUCCESS)
             truePeak = juce::jmax (truePeak, value);
-    figures.truePeakDbtp = decibels (truePeak);
+    figures.truePeakDbtp = toDecibels (truePeak);
     return figures;
 }
 } // namespace KLV::Render
