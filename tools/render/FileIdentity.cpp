@@ -126,6 +126,11 @@ bool sameFile (const juce::File& a, const juce::File& b)
 
 juce::String quoted (const juce::File& file)
 {
-    return "'" + file.getFullPathName() + "'";
+    return quoted (file.getFullPathName());
+}
+
+juce::String quoted (const juce::String& text)
+{
+    return "'" + text + "'";
 }
 } // namespace KLV::Render

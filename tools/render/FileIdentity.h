@@ -23,6 +23,7 @@ juce::File fileFromArgument (const juce::String& argument);
     hard link), whether or not it exists yet. */
 bool sameFile (const juce::File& a, const juce::File& b);
 
-/** A path as messages show it: "'/path/to/file'". */
+/** A path as messages show it: "'/path/to/file'"; and any text given by the user the same way. */
 juce::String quoted (const juce::File& file);
+juce::String quoted (const juce::String& text);
 } // namespace KLV::Render

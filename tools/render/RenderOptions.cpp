@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "FileIdentity.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -33,8 +35,6 @@ namespace
             return std::nullopt;
         return (int) *value;
     }
-
-    juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
 
     /** Walks the arguments, handing out an option's value whether it was given as
         "--name value" or "--name=value". */
