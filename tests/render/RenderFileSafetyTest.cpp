@@ -274,6 +274,21 @@ TEST_F (RenderFileSafety, ADiskFilledByTheTagsFailsTheRenderWithItsReason)
         EXPECT_NE (result.err.find ("No space left on device"), std::string::npos) << name << ": " << result.err;
         EXPECT_EQ (small.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name << ": a file was left";
     }
+
+    // The audio itself filling it names the same reason, whatever the encoder.
+    const auto noise = scratch ("noise.wav");
+    std::vector<double> samples ((size_t) rate * 2 * 30);
+    juce::Random random (3);
+    for (auto& s : samples)
+        s = 0.5 * (2.0 * random.nextDouble() - 1.0);
+    writeSoundFile (noise, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
+    for (const auto* name : { "n.flac", "n.ogg" })
+    {
+        const auto result = runCommand ({ noise.getFullPathName(), small.getChildFile (name).getFullPathName(), "--quality", "10" });
+        EXPECT_EQ (result.status, 1) << name << ": " << result.err;
+        EXPECT_NE (result.err.find ("No space left on device"), std::string::npos) << name << ": " << result.err;
+        EXPECT_EQ (small.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name << ": a file was left";
+    }
 }
 
 TEST_F (RenderFileSafety, AnMp3ThatDoesNotRecordItsLengthIsRefusedNotCutShort)

@@ -4,6 +4,8 @@
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,7 @@ juce::Result OutputFile::write (const double* const* channels, int start, int co
 {
     const int numChannels = info.channels;
     sf_count_t done = 0;
+    errno = 0;
     if (quantiser)
     {
         wholeNumbers.resize ((size_t) (count * numChannels));
@@ -100,7 +103,13 @@ juce::Result OutputFile::write (const double* const* channels, int start, int co
     }
     if (done != count)
     {
+        // Some encoders (Ogg) give a full disk as "Unspecified internal error"; the system's
+        // reason, when it is one of those, tells the user what to do.
+        const int systemError = errno;
         writeError = soundFileError (handle->file);
+        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+            if (const juce::String reason (std::strerror (systemError)); ! writeError.contains (reason))
+                writeError = reason;
         return juce::Result::fail (writeError);
     }
     written += count;
