@@ -1,9 +1,15 @@
 // What a batch user relies on: outputs put in place together or not at all, an output folder
 // made when missing, --keep-going, presets and states to and from a host.
 #include "CommitGroup.h"
+#include "Interruption.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace KLV;
 using namespace KLV::Testing;
@@ -89,6 +95,50 @@ TEST (CommitTogether, SuccessLeavesOnlyTheNewFiles)
     EXPECT_EQ (scratch.snapshot().size(), 2u);
     EXPECT_EQ (existing.loadFileAsString(), "new a");
     EXPECT_EQ (fresh.loadFileAsString(), "new b");
+}
+
+TEST (CommitTogether, ASecondSignalWaitsTillEveryFileIsInPlace)
+{
+    // A first signal asked to stop, the second comes while the files are moved into place:
+    // the program ends by it, but with all of them there and nothing kept aside left over.
+    ScratchFolder scratch;
+    constexpr int count = 300;
+    for (int i = 0; i < count; ++i)
+        scratch ("f" + juce::String (i)).replaceWithText ("old");
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        Render::interruptOnSignals();
+        Render::requestInterruption (SIGTERM);
+        std::vector<std::unique_ptr<Render::PendingFile>> files;
+        std::vector<Render::PendingFile*> group;
+        for (int i = 0; i < count; ++i)
+        {
+            files.push_back (std::make_unique<Render::PendingFile> (scratch ("f" + juce::String (i))));
+            if (files.back()->write ("new", 3).failed())
+                _exit (3);
+            group.push_back (files.back().get());
+        }
+        std::thread second ([&scratch] {
+            while (scratch ("f0").loadFileAsString() != "new")
+                ;
+            ::kill (::getpid(), SIGTERM);
+        });
+        juce::StringArray notRestored;
+        const bool committed = Render::commitTogether (group, notRestored).wasOk();
+        second.join();
+        _exit (committed ? 4 : 5); // only reached when the signal was lost
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGTERM) << "status " << status;
+    const auto files = scratch.snapshot();
+    EXPECT_EQ (files.size(), (size_t) count) << "something kept aside was left behind";
+    int replaced = 0;
+    for (int i = 0; i < count; ++i)
+        replaced += scratch ("f" + juce::String (i)).loadFileAsString() == "new" ? 1 : 0;
+    EXPECT_EQ (replaced, count) << "the batch was left half replaced";
 }
 
 class RenderBatch : public ::testing::Test

@@ -1,14 +1,20 @@
 // The renderer against the file system: limits and full disks, links, pipes, permissions,
 // and files that are cut short or out of order.
 #include "InputBudget.h"
+#include "PendingFile.h"
 #include "RenderTestSupport.h"
 #include "SoundFileFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,6 +146,191 @@ TEST_F (RenderFileSafety, LinksAreFollowedAsTheSystemFollowsThem)
     result = runCommand ({ in.getFullPathName(), throughLinks, "--save-state", real.getFullPathName() });
     EXPECT_EQ (result.status, 2);
     EXPECT_NE (result.err.find ("two outputs would both be written to"), std::string::npos) << result.err;
+    EXPECT_TRUE (scratch.snapshot() == before);
+}
+
+TEST_F (RenderFileSafety, AParentAfterALinkedFolderIsTheParentOfWhereItLeads)
+{
+    // work/linkdir leads to data/x, so work/linkdir/.. is data, as the system goes: every
+    // name on the command line lands there, never on the same names in work.
+    for (const auto* folder : { "work/batch", "data/x", "data/batch" })
+        scratch (folder).createDirectory();
+    ASSERT_EQ (symlink ("../data/x", scratch ("work/linkdir").getFullPathName().toRawUTF8()), 0);
+    const auto up = scratch ("work").getFullPathName() + "/linkdir/../";
+    ASSERT_EQ (runCommand ({ in.getFullPathName(), scratch ("first.wav").getFullPathName(), "--gain", "3",
+                             "--save-state", scratch ("data/preset.txt").getFullPathName() }).status, 0);
+    ASSERT_TRUE (in.copyFileTo (scratch ("data/tone.wav")));
+    scratch ("work/tone.wav").replaceWithText ("not audio");
+    scratch ("work/preset.txt").replaceWithText ("not a preset");
+
+    const auto toneThere = up + "tone.wav";
+    const struct
+    {
+        const char* written;
+        juce::StringArray arguments;
+    } cases[] = {
+        { "z.wav", { toneThere, up + "z.wav", "--state", up + "preset.txt" } },
+        { "gr.csv", { in.getFullPathName(), scratch ("a.wav").getFullPathName(), "--gr-csv", up + "gr.csv" } },
+        { "plot.png", { in.getFullPathName(), scratch ("b.wav").getFullPathName(), "--plot", up + "plot.png" } },
+        { "saved.txt", { in.getFullPathName(), scratch ("c.wav").getFullPathName(), "--save-state", up + "saved.txt" } },
+        { "batch/in.wav", { in.getFullPathName(), "--out-dir", up + "batch" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto mistaken = scratch ("work/" + juce::String (c.written)), meant = scratch ("data/" + juce::String (c.written));
+        mistaken.replaceWithText ("x");
+        meant.replaceWithText ("x");
+        const auto result = runCommand (c.arguments);
+        EXPECT_EQ (result.status, 0) << c.written << ": " << result.err;
+        EXPECT_EQ (mistaken.loadFileAsString(), "x") << c.written << ": a file nobody named was replaced";
+        EXPECT_NE (meant.loadFileAsString(), "x") << c.written << ": the file named was not written";
+    }
+}
+
+TEST_F (RenderFileSafety, ALoopOfLinksIsRefusedAndStays)
+{
+    const auto a = scratch ("a.wav"), b = scratch ("b.wav");
+    ASSERT_EQ (symlink ("b.wav", a.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("a.wav", b.getFullPathName().toRawUTF8()), 0);
+    for (const auto& arguments : { juce::StringArray { in.getFullPathName(), a.getFullPathName() },
+                                   juce::StringArray { in.getFullPathName(), out.getFullPathName(), "--gr-csv", b.getFullPathName() } })
+    {
+        const auto result = runCommand (arguments);
+        EXPECT_EQ (result.status, 1) << result.err;
+        EXPECT_NE (result.err.find ("Too many levels of symbolic links"), std::string::npos) << result.err;
+        EXPECT_TRUE (a.isSymbolicLink() && b.isSymbolicLink()) << "a link was replaced";
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST_F (RenderFileSafety, ALinkPutUnderTheTemporaryNameIsNeverWrittenOrChanged)
+{
+    // Anyone who may write the output folder can put a link under the temporary file's name,
+    // before it is made or after it was written; the file it leads to stays as it was.
+    const auto victim = scratch ("victim.txt");
+    victim.replaceWithText ("keep");
+    ASSERT_EQ (chmod (victim.getFullPathName().toRawUTF8(), 0600), 0);
+    out.replaceWithText ("an earlier render");
+    ASSERT_EQ (chmod (out.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 01000000u;
+    };
+
+    {
+        Render::PendingFile pending (out);
+        ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), pending.getTemporary().getFullPathName().toRawUTF8()), 0);
+        EXPECT_TRUE (pending.write ("new", 3).failed());
+    }
+    {
+        Render::PendingFile pending (out);
+        ASSERT_TRUE (pending.write ("new", 3).wasOk());
+        EXPECT_EQ (modeOf (pending.getTemporary()), 0600u) << "readable by others while it is written";
+        ASSERT_TRUE (pending.getTemporary().moveFileTo (scratch ("moved.txt")));
+        ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), pending.getTemporary().getFullPathName().toRawUTF8()), 0);
+        const auto committed = pending.commit();
+        EXPECT_TRUE (committed.failed());
+        EXPECT_NE (committed.getErrorMessage().indexOf ("was replaced"), -1) << committed.getErrorMessage();
+    }
+    EXPECT_EQ (victim.loadFileAsString(), "keep");
+    EXPECT_EQ (modeOf (victim), 0600u);
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+    EXPECT_FALSE (out.isSymbolicLink());
+
+    // Written as it should be, a new file gets the permissions any new file gets.
+    const auto previous = umask (027);
+    Render::PendingFile fresh (scratch ("fresh.txt"));
+    EXPECT_TRUE (fresh.write ("new", 3).wasOk() && fresh.commit().wasOk());
+    umask (previous);
+    EXPECT_EQ (modeOf (scratch ("fresh.txt")), 0640u);
+}
+
+TEST_F (RenderFileSafety, ADiskFilledByTheTagsFailsTheRenderWithItsReason)
+{
+    // The tags go in last, after the audio was checked: a large cover picture fills the disk
+    // then, and the render must fail as it would on the audio.
+    const auto small = scratch ("small");
+    ASSERT_TRUE (small.createDirectory());
+    if (mount ("tmpfs", small.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1200k") != 0)
+        GTEST_SKIP() << "a small disk cannot be mounted here: " << std::strerror (errno);
+    struct Unmount
+    {
+        juce::File folder;
+        ~Unmount() { umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { small };
+
+    const auto flac = scratch ("cover.flac");
+    writeSoundFile (flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, rate, stereoTone (rate / 2, rate));
+    {
+        TagLib::FLAC::File file (flac.getFullPathName().toRawUTF8(), false);
+        auto* cover = new TagLib::FLAC::Picture();
+        cover->setType (TagLib::FLAC::Picture::FrontCover);
+        cover->setMimeType ("image/png");
+        cover->setData (TagLib::ByteVector (1500 * 1024, 'p'));
+        file.addPicture (cover);
+        ASSERT_TRUE (file.save());
+    }
+    for (const auto* name : { "o.wav", "o.flac" })
+    {
+        const auto result = runCommand ({ flac.getFullPathName(), small.getChildFile (name).getFullPathName() });
+        EXPECT_EQ (result.status, 1) << name << ": " << result.err;
+        EXPECT_NE (result.err.find ("No space left on device"), std::string::npos) << name << ": " << result.err;
+        EXPECT_EQ (small.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name << ": a file was left";
+    }
+
+    // The audio itself filling it names the same reason, whatever the encoder.
+    const auto noise = scratch ("noise.wav");
+    std::vector<double> samples ((size_t) rate * 2 * 30);
+    juce::Random random (3);
+    for (auto& s : samples)
+        s = 0.5 * (2.0 * random.nextDouble() - 1.0);
+    writeSoundFile (noise, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
+    for (const auto* name : { "n.flac", "n.ogg" })
+    {
+        const auto result = runCommand ({ noise.getFullPathName(), small.getChildFile (name).getFullPathName(), "--quality", "10" });
+        EXPECT_EQ (result.status, 1) << name << ": " << result.err;
+        EXPECT_NE (result.err.find ("No space left on device"), std::string::npos) << name << ": " << result.err;
+        EXPECT_EQ (small.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << name << ": a file was left";
+    }
+}
+
+TEST_F (RenderFileSafety, AnMp3ThatDoesNotRecordItsLengthIsRefusedNotCutShort)
+{
+    // Two seconds of loud noise, then twenty of a quiet tone, at a varying bit rate: the first
+    // frames are far larger than the rest. With its Xing/Info frame the length is recorded;
+    // without it (as some encoders write), libsndfile reckons it from the first frame's size.
+    constexpr int mp3Rate = 44100, loud = 2 * mp3Rate, frames = 22 * mp3Rate;
+    std::vector<double> samples ((size_t) frames * 2);
+    juce::Random noise (7);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            samples[(size_t) (2 * i + c)] = i < loud ? 0.8 * (2.0 * noise.nextDouble() - 1.0)
+                                                     : 0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * i / mp3Rate);
+    const auto recorded = scratch ("recorded.mp3"), unrecorded = scratch ("unrecorded.mp3");
+    writeSoundFile (recorded, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, mp3Rate, samples, [] (SNDFILE* f) {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command (f, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+    });
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (recorded.loadFileAsData (bytes));
+    const std::string text (static_cast<const char*> (bytes.getData()), std::min<size_t> (bytes.getSize(), 4096));
+    auto tag = text.find ("Xing");
+    if (tag == std::string::npos)
+        tag = text.find ("Info");
+    ASSERT_NE (tag, std::string::npos) << "no Xing/Info frame to take away";
+    std::memset (static_cast<char*> (bytes.getData()) + tag, 0, 4);
+    ASSERT_TRUE (unrecorded.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto result = runCommand ({ recorded.getFullPathName(), out.getFullPathName() });
+    ASSERT_EQ (result.status, 0) << result.err;
+    EXPECT_NEAR ((double) readSoundFile (out).info.frames, frames, 2000.0);
+
+    const auto before = scratch.snapshot();
+    result = runCommand ({ unrecorded.getFullPathName(), scratch ("cut.wav").getFullPathName() });
+    EXPECT_EQ (result.status, 1) << result.err;
+    EXPECT_NE (result.err.find ("unrecorded.mp3': its length is not recorded in it"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("convert it to WAV or FLAC first"), std::string::npos) << result.err;
     EXPECT_TRUE (scratch.snapshot() == before);
 }
 

@@ -107,12 +107,14 @@ TEST_F (RenderFormats, TheFileReaderAndWriterGiveEveryDepthBackBitForBit)
         Render::EncodingSettings undithered;
         undithered.dither = false;
         const auto format = Render::chooseOutputFormat (out, input->getFormat(), 2, rate, 3000, undithered, note, error);
-        auto output = Render::OutputFile::create (out, format, 2, rate, undithered, error);
+        Render::PendingFile pending (out);
+        auto output = Render::OutputFile::create (pending, format, 2, rate, undithered, error);
         ASSERT_NE (output, nullptr) << error;
         juce::AudioBuffer<double> block (2, 1000);
         for (int got; (got = input->read (block, 1000, error)) > 0;)
             ASSERT_TRUE (output->write (block.getArrayOfWritePointers(), 0, got).wasOk());
         ASSERT_TRUE (output->finish().wasOk());
+        ASSERT_TRUE (pending.commit().wasOk());
         expectSameSamples (in, out);
     }
 }
@@ -330,13 +332,15 @@ TEST_F (RenderFormats, AWavPastItsHeadersLimitIsWrittenAsRf64AndAnAiffRefused)
     // Written as RF64 and shorter than feared (an input cut short), it ends as a WAV (in its
     // extensible form), and the check of the finished file takes it.
     const auto out = scratch ("short.wav");
-    auto output = Render::OutputFile::create (out, { SF_FORMAT_RF64 | SF_FORMAT_PCM_24, true }, 2, rate, {}, error);
+    Render::PendingFile pending (out);
+    auto output = Render::OutputFile::create (pending, { SF_FORMAT_RF64 | SF_FORMAT_PCM_24, true }, 2, rate, {}, error);
     ASSERT_NE (output, nullptr) << error;
     juce::AudioBuffer<double> block (2, 1000);
     block.clear();
     ASSERT_TRUE (output->write (block.getArrayOfWritePointers(), 0, 1000).wasOk());
     const auto finished = output->finish();
     EXPECT_TRUE (finished.wasOk()) << finished.getErrorMessage();
+    ASSERT_TRUE (pending.commit().wasOk());
     EXPECT_EQ (readSoundFile (out).info.format, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24);
 }
 

@@ -1,5 +1,6 @@
 #include "CommitGroup.h"
 
+#include "Interruption.h"
 #include "Quoted.h"
 
 #include <filesystem>
@@ -50,6 +51,8 @@ namespace
 
 juce::Result commitTogether (const std::vector<PendingFile*>& files, juce::StringArray& notRestored)
 {
+    // Short, and never left half way: a second Ctrl-C waits till every file is in place or back.
+    const SignalsHeld held;
     std::vector<KeptAside> replaced;
     juce::Result failure = juce::Result::ok();
 

@@ -1,8 +1,12 @@
 #include "FileTags.h"
 
 #include "DescriptorStream.h"
+#include "SystemError.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
@@ -11,7 +15,6 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
@@ -214,9 +217,17 @@ FileTags readTags (int fd, SoundFileFormat format)
 juce::Result writeTags (const juce::File& path, SoundFileFormat format, const FileTags& tags, juce::StringArray& notHeld)
 {
     const auto kind = tagKindOf (format);
-    TagLib::FileStream stream (path.getFullPathName().toRawUTF8(), false);
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return juce::Result::fail ("its tags cannot be written (" + systemErrorText() + ")");
+    struct Closing
+    {
+        int fd;
+        ~Closing() { ::close (fd); }
+    } closing { fd }; // after TagLib is done with the stream
+    DescriptorStream stream (fd, true);
     const auto file = openTagged (kind, &stream);
-    if (file == nullptr || stream.readOnly())
+    if (file == nullptr)
         return juce::Result::fail ("its tags cannot be written");
 
     const auto properties = toProperties (tags.fields);
@@ -228,7 +239,10 @@ juce::Result writeTags (const juce::File& path, SoundFileFormat format, const Fi
         notHeld.addIfNotAlreadyThere (toJuce (name));
     replacePictures (kind, *file, tags.pictures);
 
-    if (! save (kind, *file))
+    const bool saved = save (kind, *file);
+    if (stream.getWriteError() != 0)
+        return juce::Result::fail ("its tags cannot be written (" + juce::String (std::strerror (stream.getWriteError())) + ")");
+    if (! saved)
         return juce::Result::fail ("its tags cannot be written");
     return juce::Result::ok();
 }

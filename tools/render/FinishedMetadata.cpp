@@ -60,7 +60,7 @@ namespace
         if (! isRiffWave (format) || ! (hasLabels || hasLoudness))
             return juce::Result::ok();
 
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return juce::Result::fail (systemErrorText());
         const auto loudness = BroadcastLoudness::of (measured);
@@ -74,7 +74,7 @@ namespace
 
     juce::Result syncToDisk (const juce::File& file)
     {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         const bool synced = fd >= 0 && ::fsync (fd) == 0;
         const auto reason = synced ? juce::String() : systemErrorText();
         if (fd >= 0)

@@ -1,6 +1,8 @@
 #include "InputFile.h"
 
 #include "FileChunks.h"
+#include "FileIdentity.h"
+#include "MpegLength.h"
 #include "Quoted.h"
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
@@ -181,6 +183,8 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     }
     if (sfInfo.frames < 0)
         return failure ("its header gives no usable length");
+    if (const auto reason = mpegLengthProblem (handle->fd, sfInfo); reason.isNotEmpty())
+        return failure (reason);
 
     std::unique_ptr<InputFile> input (new InputFile());
     input->path = file;

@@ -15,6 +15,8 @@ namespace KLV::Render
 namespace
 {
     std::atomic<int> requested { 0 };
+    std::atomic<int> holding { 0 }; // SignalsHeld alive
+    std::atomic<int> heldSignal { 0 }; // a second signal that came while they were
     static_assert (std::atomic<int>::is_always_lock_free, "read and written from a signal handler");
 
     /** One temporary file's name: free, being written, or listed. */
@@ -59,6 +61,11 @@ namespace
             requestInterruption (signalNumber);
             return;
         }
+        if (holding.load() > 0)
+        {
+            heldSignal.store (signalNumber);
+            return;
+        }
         // Asked twice: the user will not wait for the renders to notice.
         removeListedTemporaries();
         raiseWithDefaultAction (signalNumber);
@@ -89,6 +96,25 @@ void endBySignal (int signalNumber)
 {
     raiseWithDefaultAction (signalNumber);
     std::_Exit (128 + signalNumber);
+}
+
+SignalsHeld::SignalsHeld()
+{
+    ++holding;
+    // This thread takes none while it moves the files; other threads that do only note them.
+    sigset_t stopping;
+    sigemptyset (&stopping);
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        sigaddset (&stopping, signalNumber);
+    ::pthread_sigmask (SIG_BLOCK, &stopping, &previousMask);
+}
+
+SignalsHeld::~SignalsHeld()
+{
+    if (--holding == 0)
+        if (const int signalNumber = heldSignal.exchange (0); signalNumber != 0)
+            onSignal (signalNumber);
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr); // one that waited here is delivered now
 }
 
 int listTemporary (const char* path) noexcept

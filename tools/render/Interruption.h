@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace KLV::Render
 {
 /** A request to stop every render at once (Ctrl-C, or the system ending the program). Renders
@@ -23,6 +25,20 @@ void interruptOnSignals();
     a handler would have ended, so that a shell sees it was interrupted (and a loop running
     it stops). Call after cleaning up. */
 [[noreturn]] void endBySignal (int signalNumber);
+
+/** While it lives, a second signal waits: files being moved into place together are all moved
+    (or all put back) before the program ends by it. The first only asks to stop, as always. */
+class SignalsHeld
+{
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld (const SignalsHeld&) = delete;
+    SignalsHeld& operator= (const SignalsHeld&) = delete;
+
+private:
+    sigset_t previousMask;
+};
 
 /** Files that exist only while a render runs, listed where a signal handler can reach them
     without allocating or locking. `listTemporary` returns the entry to pass to

@@ -4,6 +4,8 @@
 #include "SoundFileDescriptor.h"
 #include "SystemError.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,19 +38,19 @@ struct OutputFile::Handle
 
 OutputFile::~OutputFile() = default;
 
-std::unique_ptr<OutputFile> OutputFile::create (const juce::File& path, SoundFileFormat format, int numChannels,
+std::unique_ptr<OutputFile> OutputFile::create (PendingFile& pending, SoundFileFormat format, int numChannels,
                                                 int sampleRate, const EncodingSettings& settings, juce::String& error)
 {
     std::unique_ptr<OutputFile> output (new OutputFile());
-    output->path = path;
+    output->path = pending.getTemporary();
     output->handle = std::make_unique<Handle>();
     auto& h = *output->handle;
-    h.fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (h.fd < 0)
+    if (const auto opened = pending.open(); opened.failed())
     {
-        error = systemErrorText();
+        error = opened.getErrorMessage();
         return nullptr;
     }
+    h.fd = pending.takeDescriptor(); // of the one file made for this render, never reopened by name
 
     output->info.format = format.format;
     output->info.channels = numChannels;
@@ -82,6 +84,7 @@ juce::Result OutputFile::write (double* const* channels, int start, int count)
 {
     const int numChannels = info.channels;
     sf_count_t done = 0;
+    errno = 0;
     if (quantiser)
     {
         wholeNumbers.resize ((size_t) (count * numChannels));
@@ -105,7 +108,13 @@ juce::Result OutputFile::write (double* const* channels, int start, int count)
     }
     if (done != count)
     {
+        // Some encoders (Ogg) give a full disk as "Unspecified internal error"; the system's
+        // reason, when it is one of those, tells the user what to do.
+        const int systemError = errno;
         writeError = soundFileError (handle->file);
+        if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+            if (const juce::String reason (std::strerror (systemError)); ! writeError.contains (reason))
+                writeError = reason;
         return juce::Result::fail (writeError);
     }
     written += count;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileMetadata.h"
+#include "PendingFile.h"
 #include "Quantiser.h"
 #include "SoundFileFormat.h"
 
@@ -21,8 +22,9 @@ class OutputFile
 public:
     ~OutputFile();
 
-    /** A new file at `path`, or null with the reason in `error`. */
-    static std::unique_ptr<OutputFile> create (const juce::File& path, SoundFileFormat format, int numChannels,
+    /** The audio of `file`, written into its temporary file through the descriptor it was
+        made with, or null with the reason in `error`. */
+    static std::unique_ptr<OutputFile> create (PendingFile& file, SoundFileFormat format, int numChannels,
                                                int sampleRate, const EncodingSettings& settings, juce::String& error);
 
     /** Stores the metadata the format can hold (before the first sample); returns what it

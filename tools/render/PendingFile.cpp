@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,19 @@ namespace
         if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return "no one may write it";
         return {};
+    }
+
+    /** The permissions a new file gets (0666 less the umask), read without changing the umask,
+        which other threads may be using. */
+    mode_t newFileMode()
+    {
+        mode_t mask = 022;
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("Umask:"))
+                mask = (mode_t) std::strtol (line.fromFirstOccurrenceOf (":", false, false).trim().toRawUTF8(), nullptr, 8) & 0777;
+        return (mode_t) (0666 & ~mask);
     }
 
     juce::Result writeAll (int fd, const char* data, size_t size)
@@ -76,9 +90,27 @@ juce::Result PendingFile::write (const void* data, size_t size)
 
 juce::Result PendingFile::open()
 {
-    fd = ::open (getTemporary().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     bytesWritten = 0;
-    return fd < 0 ? juce::Result::fail (systemErrorText()) : juce::Result::ok();
+    if (fd >= 0)
+        return ::ftruncate (fd, 0) == 0 && ::lseek (fd, 0, SEEK_SET) == 0 ? juce::Result::ok() : juce::Result::fail (systemErrorText());
+    if (inode != 0)
+        return juce::Result::fail ("the file was already written");
+    // A new file only this user may read, never something already there under its name (a
+    // link someone put in its place); it is known by its device and inode from here on.
+    fd = ::open (getTemporary().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return juce::Result::fail (systemErrorText());
+    struct stat info {};
+    if (::fstat (fd, &info) != 0)
+        return juce::Result::fail (systemErrorText());
+    device = info.st_dev;
+    inode = info.st_ino;
+    return juce::Result::ok();
+}
+
+int PendingFile::takeDescriptor()
+{
+    return std::exchange (fd, -1);
 }
 
 juce::Result PendingFile::append (const void* data, size_t size)
@@ -95,29 +127,64 @@ juce::Result PendingFile::finish()
     if (fd < 0)
         return juce::Result::fail ("the file is not open");
     auto result = ::fsync (fd) == 0 ? juce::Result::ok() : juce::Result::fail (systemErrorText());
+    struct stat info {};
+    if (result.wasOk() && ::fstat (fd, &info) != 0)
+        result = juce::Result::fail (systemErrorText());
+    if (result.wasOk() && info.st_size != bytesWritten)
+        result = juce::Result::fail ("the finished file holds " + juce::String ((juce::int64) info.st_size) + " of "
+                                     + juce::String (bytesWritten) + " bytes");
     if (::close (std::exchange (fd, -1)) != 0 && result.wasOk())
         result = juce::Result::fail (systemErrorText());
-    if (result.wasOk() && getTemporary().getSize() != bytesWritten)
-        result = juce::Result::fail ("the finished file holds " + juce::String (getTemporary().getSize()) + " of "
-                                     + juce::String (bytesWritten) + " bytes");
     return result;
 }
+
+namespace
+{
+    /** The temporary file opened again, only if it is still the very file made for it (not a
+        link or another file put under its name since); -1 otherwise. */
+    int reopenSame (const std::string& path, dev_t device, ino_t inode)
+    {
+        const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (fd >= 0 && ::fstat (fd, &info) == 0 && info.st_dev == device && info.st_ino == inode)
+            return fd;
+        if (fd >= 0)
+            ::close (fd);
+        return -1;
+    }
+} // namespace
 
 juce::Result PendingFile::commit()
 {
     const auto from = getTemporary().getFullPathName().toStdString();
     const auto to = getResolvedTarget().getFullPathName().toStdString();
-    struct stat existing {};
-    if (! getTemporary().existsAsFile())
+    if (inode == 0 || ! getTemporary().existsAsFile())
         return juce::Result::fail ("nothing was written");
+    const auto replacedMeanwhile = juce::Result::fail ("its temporary file " + quoted (getTemporary())
+                                                       + " was replaced while it was written");
+    const int same = reopenSame (from, device, inode);
+    if (same < 0)
+        return replacedMeanwhile;
 
-    if (::stat (to.c_str(), &existing) == 0)
+    // The new content takes the old file's place and keeps who may read and change it; a new
+    // file gets what any new file gets.
+    struct stat existing {};
+    const bool replacing = ::stat (to.c_str(), &existing) == 0;
+    auto result = juce::Result::ok();
+    if (::fchmod (same, replacing ? existing.st_mode & 07777 : newFileMode()) != 0)
+        result = juce::Result::fail (systemErrorText());
+    if (result.wasOk() && replacing)
     {
-        // The new content takes the old file's place and keeps who may read and change it.
-        if (::chmod (from.c_str(), existing.st_mode & 07777) != 0)
-            return juce::Result::fail (systemErrorText());
-        [[maybe_unused]] const int owned = ::chown (from.c_str(), existing.st_uid, existing.st_gid); // only root may give files away
+        [[maybe_unused]] const int owned = ::fchown (same, existing.st_uid, existing.st_gid); // only root may give files away
     }
+    ::close (same);
+    if (result.failed())
+        return result;
+
+    // What is moved into place must still be the file written and given those permissions.
+    struct stat named {};
+    if (::lstat (from.c_str(), &named) != 0 || named.st_dev != device || named.st_ino != inode)
+        return replacedMeanwhile;
     if (std::rename (from.c_str(), to.c_str()) != 0)
         return juce::Result::fail (systemErrorText());
     unlistTemporary (std::exchange (listedAs, -1));
@@ -126,6 +193,8 @@ juce::Result PendingFile::commit()
 
 juce::String reasonTargetCannotBeWritten (const juce::File& target, bool replaceProtected)
 {
+    if (const auto problem = linkProblem (target); problem.isNotEmpty())
+        return problem;
     const auto resolved = followLinks (target);
     const auto folder = resolved.getParentDirectory();
     if (! folder.isDirectory())

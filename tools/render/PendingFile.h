@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 namespace KLV::Render
 {
 /** A file written under a hidden temporary name beside its target and moved over the
@@ -28,8 +30,17 @@ public:
 
     /** The same piece by piece, for content made as a render goes: `open` starts the
         temporary file empty, `append` adds to it, `finish` puts it on the disk and checks
-        that it holds everything appended. */
+        that it holds everything appended.
+
+        The temporary file is made new by `open`, readable by this user only, and is written
+        only through the descriptor it was made with; `commit` gives permissions and moves it
+        only while it is still that file, so a link or file put under its name is never
+        written, given permissions or moved into place. */
     juce::Result open();
+
+    /** After `open`, the descriptor of the temporary file for the caller to write and close
+        (instead of `append` and `finish`). */
+    int takeDescriptor();
     juce::Result append (const void* data, size_t size);
     juce::Result finish();
 
@@ -41,6 +52,8 @@ private:
     juce::TemporaryFile temporary;
     int listedAs = -1; // in the list a second Ctrl-C removes (Interruption.h)
     int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
     juce::int64 bytesWritten = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PendingFile)

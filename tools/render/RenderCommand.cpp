@@ -24,11 +24,6 @@ namespace
         juce::String message;
     };
 
-    juce::File fileFromArgument (const juce::String& path)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
-
     /** The output folder, made when it is missing, with any of its parents that are missing
         too. What was made for this run is taken away again when the run leaves nothing in it. */
     class OutputFolder

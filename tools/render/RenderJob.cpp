@@ -180,7 +180,7 @@ RenderOutcome renderFile (const RenderRequest& request, std::atomic<juce::int64>
     auto encoding = request.encoding;
     // By the name without its extension: the same render in another format gets the same noise.
     encoding.ditherSeed = Quantiser::seedFor (request.output.getFileNameWithoutExtension());
-    auto output = OutputFile::create (audio->getTemporary(), format, numChannels, (int) input->getSampleRate(), encoding, reason);
+    auto output = OutputFile::create (*audio, format, numChannels, (int) input->getSampleRate(), encoding, reason);
     if (output == nullptr)
     {
         outcome.error = "cannot write " + quoted (request.output) + ": " + reason;

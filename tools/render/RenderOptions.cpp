@@ -36,7 +36,6 @@ namespace
         return (int) *value;
     }
 
-
     /** Walks the arguments, handing out an option's value whether it was given as
         "--name value" or "--name=value". */
     class ArgumentCursor
