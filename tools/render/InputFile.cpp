@@ -183,8 +183,8 @@ std::unique_ptr<InputFile> InputFile::open (const juce::File& file, juce::String
     }
     if (sfInfo.frames < 0)
         return failure ("its header gives no usable length");
-    if (const auto reason = mpegLengthProblem (handle->fd, sfInfo); reason.isNotEmpty())
-        return failure (reason);
+    if (const auto mpegReason = mpegLengthProblem (handle->fd, sfInfo); mpegReason.isNotEmpty())
+        return failure (mpegReason);
 
     std::unique_ptr<InputFile> input (new InputFile());
     input->path = file;
