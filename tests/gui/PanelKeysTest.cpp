@@ -292,13 +292,6 @@ TEST_F (PanelKeys, TabWithCtrlAltOrMetaGoesToTheHostAndThePanelLetsGoOfTheKeys)
             EXPECT_EQ (state(), before);
         }
     }
-
-    // Not past the About card either; a click gives the card its keys again.
-    editor->showAbout();
-    EXPECT_FALSE (key (K (K::tabKey, ctrl, 0)));
-    EXPECT_EQ (focused(), nullptr);
-    click (emptyBar);
-    EXPECT_TRUE (editor->getAbout().hasKeyboardFocus (true));
 }
 
 TEST_F (PanelKeys, TheAboutCardHoldsWhatIsBeneathItAndEscapeAlwaysClosesIt)
@@ -317,8 +310,14 @@ TEST_F (PanelKeys, TheAboutCardHoldsWhatIsBeneathItAndEscapeAlwaysClosesIt)
         EXPECT_TRUE (about.isOpen());
         EXPECT_TRUE (about.hasKeyboardFocus (true));
     }
-    EXPECT_TRUE (tab());
-    EXPECT_TRUE (tab (1, juce::ModifierKeys::shiftModifier));
+    // Every Tab stays with the card, with Ctrl, Alt or Meta too, so Escape still reaches it.
+    for (int modifiers : { 0, (int) juce::ModifierKeys::shiftModifier, (int) juce::ModifierKeys::ctrlModifier,
+                           juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier,
+                           (int) juce::ModifierKeys::altModifier, (int) juce::ModifierKeys::commandModifier })
+    {
+        EXPECT_TRUE (tab (1, modifiers));
+        EXPECT_TRUE (about.hasKeyboardFocus (true));
+    }
     for (auto keyCode : { K::endKey, K::returnKey, K::upKey, K::homeKey })
         EXPECT_FALSE (key (K (keyCode)));
     EXPECT_EQ (state(), before);
