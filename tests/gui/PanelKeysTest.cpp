@@ -325,6 +325,30 @@ TEST_F (PanelKeys, TheAboutCardHoldsWhatIsBeneathItAndEscapeAlwaysClosesIt)
     EXPECT_TRUE (about.hasKeyboardFocus (true));
     EXPECT_FALSE (editor->getFocusMark().isVisible());
 
+    // Should the focus reach a control or the program list beneath some other way (a screen
+    // reader moves it), its keys change nothing, the card takes the focus back, and Escape
+    // from there still closes the card.
+    auto& list = editor->getPresetManager().getList();
+    const int program = list.getSelectedItemIndex();
+    const std::pair<juce::Component*, std::vector<int>> beneathKeys[] = {
+        { &list, { K::downKey, K::downKey, K::endKey } },
+        { &controlFor (gainParameter), { K::upKey, K::endKey, K::returnKey } },
+    };
+    for (const auto& [beneath, keyCodes] : beneathKeys)
+    {
+        for (auto keyCode : keyCodes)
+        {
+            beneath->grabKeyboardFocus();
+            key (K (keyCode));
+            EXPECT_TRUE (about.hasKeyboardFocus (true));
+        }
+    }
+    settle();
+    EXPECT_EQ (list.getSelectedItemIndex(), program);
+    EXPECT_EQ (state(), before);
+    EXPECT_TRUE (about.isOpen());
+    list.grabKeyboardFocus();
+
     EXPECT_TRUE (key (K (K::escapeKey)));
     EXPECT_FALSE (about.isOpen());
     EXPECT_EQ (focused(), editor.get());
