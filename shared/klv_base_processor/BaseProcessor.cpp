@@ -402,14 +402,16 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    parameterState.replaceState (restored);
-
     // Some hosts send a program change of their own after restoring a project, before they
     // play; it would throw away what was just restored. A preset the user picks in a host
     // reaches us as a program change without a restored state, and is obeyed. A program held
-    // from before the restore was the host's too.
+    // from before the restore was the host's too. It is dropped before the state goes in, so
+    // a first block running meanwhile cannot load it over the restored settings.
     heldProgram = -1;
     ignoreNextProgramChange = true;
+
+    parameterState.replaceState (restored);
+
     startAtNewSettings = true;
     settingsRestored = true;
 }

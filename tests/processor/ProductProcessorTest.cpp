@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 using namespace KLV;
 using KLV::Testing::OrvelleDspProbe;
@@ -174,6 +176,53 @@ TEST (ProductProcessor, AVst3InstanceHoldsAProgramSetBeforeItsFirstBlock)
         EXPECT_EQ (processor.getCurrentProgram(), 5) << "after the first block a change loads: " << c.what;
         EXPECT_EQ (textOf (processor, "Gain"), "2.70") << c.what;
     }
+}
+
+TEST (ProductProcessor, AFirstBlockDuringARestoreDoesNotLoadTheProgramHeldBeforeIt)
+{
+    // The host set a program, then restores a project while the audio thread runs its first
+    // block: the block comes while the state is going in, and the restore still wins.
+    juce::MemoryBlock saved;
+    juce::String savedPeakReduction;
+    {
+        OrvelleProcessor source;
+        source.setCurrentProgram (2);
+        source.getStateInformation (saved);
+        savedPeakReduction = textOf (source, "PeakRedc");
+    }
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    OrvelleProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.prepareToPlay (48000.0, 64);
+    processor.setCurrentProgram (4);
+
+    /** Runs the first block as soon as the restore changes a parameter. */
+    struct BlockDuringRestore final : juce::AudioProcessorParameter::Listener
+    {
+        explicit BlockDuringRestore (juce::AudioProcessor& p) : processor (p) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (std::exchange (ran, true))
+                return;
+            processSilence (processor);
+        }
+        void parameterGestureChanged (int, bool) override {}
+        juce::AudioProcessor& processor;
+        bool ran = false;
+    } blockDuringRestore (processor);
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&blockDuringRestore);
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&blockDuringRestore);
+
+    ASSERT_TRUE (blockDuringRestore.ran);
+    EXPECT_NE (processor.getCurrentProgram(), 4);
+    EXPECT_EQ (textOf (processor, "Gain"), "5.70");
+    EXPECT_EQ (textOf (processor, "PeakRedc"), savedPeakReduction);
+    processSilence (processor);
+    EXPECT_EQ (textOf (processor, "Gain"), "5.70") << "nothing held is loaded later either";
 }
 
 TEST (ProductProcessor, ProgramChangesReachTheEngineAtTheNextBlock)
