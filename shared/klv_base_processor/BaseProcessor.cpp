@@ -311,7 +311,21 @@ void BaseProcessor::loadProgramChosenByUser (int index)
 {
     ignoreNextProgramChange = false;
     heldProgram = -1;
+
+    // Every parameter the program sets is held in one gesture, so the host records the whole
+    // program change as a single edit.
+    juce::Array<juce::RangedAudioParameter*> changed;
+    for (int k = 0; k < getNumRegularParameters(); ++k)
+        if (auto* parameter = findParameter (parameterIds[(size_t) k]))
+            changed.add (parameter);
+
+    for (auto* parameter : changed)
+        parameter->beginChangeGesture();
     loadProgram (index);
+    for (auto* parameter : changed)
+        parameter->endChangeGesture();
+
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 bool BaseProcessor::endProgramGuards()

@@ -225,6 +225,35 @@ TEST (ProductProcessor, AFirstBlockDuringARestoreDoesNotLoadTheProgramHeldBefore
     EXPECT_EQ (textOf (processor, "Gain"), "5.70") << "nothing held is loaded later either";
 }
 
+TEST (ProductProcessor, AProgramTheUserPicksIsOneEditWithAProgramNoticeToTheHost)
+{
+    OrvelleProcessor processor;
+    struct Counts final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programNotices += details.programChanged ? 1 : 0;
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begun[index]; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ended[index]; }
+        std::map<int, int> begun, ended;
+        int programNotices = 0;
+    } counts;
+    processor.addListener (&counts);
+    processor.loadProgramChosenByUser (6);
+    processor.removeListener (&counts);
+
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+    EXPECT_EQ (counts.programNotices, 1);
+    for (int k = 0; k < processor.getNumRegularParameters(); ++k)
+    {
+        const int index = processor.parameterState.getParameter (processor.getParameterId (k))->getParameterIndex();
+        EXPECT_EQ (counts.begun[index], 1) << processor.getParameterId (k);
+        EXPECT_EQ (counts.ended[index], 1) << processor.getParameterId (k);
+    }
+}
+
 TEST (ProductProcessor, ProgramChangesReachTheEngineAtTheNextBlock)
 {
     OrvelleProcessor processor;
