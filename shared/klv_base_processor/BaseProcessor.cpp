@@ -302,8 +302,16 @@ void BaseProcessor::setCurrentProgram (int index)
     if (holdingPrograms.load() && numPresets > 0)
     {
         heldProgram = limitedProgram (index);
+        if (holdingPrograms.load())
+            return;
+        // The first block ended the hold between the check and the store, and may have taken
+        // the held program before this one was stored: whoever takes it back loads it, once.
+        if (const int late = heldProgram.exchange (-1); late >= 0)
+            loadProgram (late);
         return;
     }
+    // A program held earlier and not yet taken by the first block is older than this one.
+    heldProgram = -1;
     loadProgram (index);
 }
 
