@@ -60,6 +60,8 @@ HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids="$! $pids"
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
+# How long to wait for a standalone's window (seconds).
+windowWait=${ORVELLE_WINDOW_WAIT:-120}
 panelWidth=933
 panelHeight=283
 failures=0
@@ -71,13 +73,26 @@ launch() {
     mkdir -p "$run/home"
     HOME=$run/home "$app" >"$run/app.log" 2>&1 &
     standalone=$!
-    win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$standalone" --name Orvelle | head -n 1)
+    # On a busy machine the window can take a long while to show.
+    win=$(timeout "$windowWait" xdotool search --sync --onlyvisible --pid "$standalone" --name Orvelle | head -n 1) || true
+    if [ -z "$win" ]; then
+        echo "$1: the standalone's window did not show within $windowWait s; its output:" >&2
+        cat "$run/app.log" >&2 || true
+        kill "$standalone" 2>/dev/null || true
+        exit 2
+    fi
     # The window first shows at a placeholder size, then takes the panel's.
-    for _ in $(seq 100); do
-        eval "$(xdotool getwindowgeometry --shell "$win")"
+    WIDTH=0
+    for _ in $(seq 600); do
+        eval "$(xdotool getwindowgeometry --shell "$win" || echo WIDTH=0)"
         [ "$WIDTH" -gt "$panelWidth" ] && break
         sleep 0.1
     done
+    if [ "$WIDTH" -le "$panelWidth" ]; then
+        echo "$1: the standalone's window never took the panel's size (width $WIDTH)" >&2
+        kill "$standalone" 2>/dev/null || true
+        exit 2
+    fi
     # The panel sits at the bottom of the window, inside its one-pixel border, below the title
     # bar and the framework's "input muted" notice.
     border=$(((WIDTH - panelWidth) / 2))
