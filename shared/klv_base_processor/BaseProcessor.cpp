@@ -302,8 +302,16 @@ void BaseProcessor::setCurrentProgram (int index)
     if (holdingPrograms.load() && numPresets > 0)
     {
         heldProgram = limitedProgram (index);
+        if (holdingPrograms.load())
+            return;
+        // The first block ended the hold between the check and the store, and may have taken
+        // the held program before this one was stored: whoever takes it back loads it, once.
+        if (const int late = heldProgram.exchange (-1); late >= 0)
+            loadProgram (late);
         return;
     }
+    // A program held earlier and not yet taken by the first block is older than this one.
+    heldProgram = -1;
     loadProgram (index);
 }
 
@@ -311,7 +319,21 @@ void BaseProcessor::loadProgramChosenByUser (int index)
 {
     ignoreNextProgramChange = false;
     heldProgram = -1;
+
+    // Every parameter the program sets is held in one gesture, so the host records the whole
+    // program change as a single edit.
+    juce::Array<juce::RangedAudioParameter*> changed;
+    for (int k = 0; k < getNumRegularParameters(); ++k)
+        if (auto* parameter = findParameter (parameterIds[(size_t) k]))
+            changed.add (parameter);
+
+    for (auto* parameter : changed)
+        parameter->beginChangeGesture();
     loadProgram (index);
+    for (auto* parameter : changed)
+        parameter->endChangeGesture();
+
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 bool BaseProcessor::endProgramGuards()
@@ -402,14 +424,16 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    parameterState.replaceState (restored);
-
     // Some hosts send a program change of their own after restoring a project, before they
     // play; it would throw away what was just restored. A preset the user picks in a host
     // reaches us as a program change without a restored state, and is obeyed. A program held
-    // from before the restore was the host's too.
+    // from before the restore was the host's too. It is dropped before the state goes in, so
+    // a first block running meanwhile cannot load it over the restored settings.
     heldProgram = -1;
     ignoreNextProgramChange = true;
+
+    parameterState.replaceState (restored);
+
     startAtNewSettings = true;
     settingsRestored = true;
 }

@@ -48,7 +48,8 @@ public:
         a program set before the first block is held, and that block loads it unless a saved
         state was restored after it. */
     void setCurrentProgram (int index) override;
-    /** A program the user picked (in the panel, say): always loaded. */
+    /** A program the user picked (in the panel, say): always loaded, as one edit (every
+        parameter held in one gesture), and the host is told the program changed. */
     void loadProgramChosenByUser (int index);
     /** True from a restored state until the next program is loaded: the settings then came
         from the state, which holds no program, so the current program says nothing of them. */

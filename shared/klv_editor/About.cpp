@@ -56,9 +56,11 @@ bool About::keyPressed (const juce::KeyPress& key)
         close();
         return true;
     }
-    // Tab would take the focus to a control beneath; any other key goes on to the host (no
-    // control is on its way there), so its shortcuts keep working while the card is open.
-    return key.isKeyCode (juce::KeyPress::tabKey) && ! ControlKeys::isHostShortcut (key);
+    // Every Tab stays here, with or without Ctrl, Alt or Meta: the window would move the focus
+    // to a control beneath, or the panel would let go of the keys and Escape could no longer
+    // close the card. Any other key goes on to the host (no control is on its way there), so
+    // its shortcuts keep working while the card is open.
+    return key.isKeyCode (juce::KeyPress::tabKey);
 }
 
 void About::open()

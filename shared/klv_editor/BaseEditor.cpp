@@ -7,7 +7,8 @@
 namespace KLV
 {
 /** Watches releases anywhere on the panel, its controls included: a right-button release
-    opens the settings menu (the controls ignore the right button, so nothing else changes). */
+    opens the settings menu (the controls ignore the right button, so nothing else changes).
+    A release on the About card only closes the card. */
 class BaseEditor::HandWatcher final : public juce::MouseListener
 {
 public:
@@ -15,7 +16,8 @@ public:
 
     void mouseUp (const juce::MouseEvent& e) override
     {
-        if (e.mods.isRightButtonDown() && editor.onSettingsMenuRequested != nullptr)
+        const bool onCard = e.originalComponent == &editor.about || editor.about.isParentOf (e.originalComponent);
+        if (e.mods.isRightButtonDown() && ! onCard && editor.onSettingsMenuRequested != nullptr)
             editor.onSettingsMenuRequested();
     }
 

@@ -61,9 +61,14 @@ bool FocusHome::keyPressed (const juce::KeyPress& key, juce::Component* origin)
         return false;
     if (cover != nullptr)
     {
-        // Nothing beneath an open cover takes keys; the cover gets the focus back.
+        // Nothing beneath an open cover takes keys; the cover gets the focus back and answers
+        // the key itself (Escape still closes it). The key counts as used either way, or the
+        // control beneath would answer it on its own (the program list would load programs
+        // on the arrows, with no mark showing).
+        auto* const coverNow = cover.getComponent();
         giveBack();
-        return false;
+        coverNow->keyPressed (key);
+        return true;
     }
 
     if (bool forwards = true; isTab (key, forwards))

@@ -87,21 +87,8 @@ void PresetManager::loadProgram (int index)
     if (index < 0 || index >= getNumItems())
         return;
     setSelectedItemIndex (index, juce::dontSendNotification);
-
-    // Every parameter the program sets is held in one gesture, so the host records the whole
-    // program change as a single edit.
-    juce::Array<juce::RangedAudioParameter*> changed;
-    for (int k = 0; k < processor.getNumRegularParameters(); ++k)
-        if (auto* parameter = processor.parameterState.getParameter (processor.getParameterId (k)))
-            changed.add (parameter);
-
-    for (auto* parameter : changed)
-        parameter->beginChangeGesture();
+    // The processor owns the program load: its gestures and the host's notice.
     processor.loadProgramChosenByUser (index);
-    for (auto* parameter : changed)
-        parameter->endChangeGesture();
-
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 void PresetManager::showPopup()

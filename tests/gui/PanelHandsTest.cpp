@@ -280,6 +280,17 @@ TEST_F (PanelHands, ARightButtonReleaseAnywhereOpensTheMenuAndChangesNothing)
     EXPECT_EQ (gestures.begun(), 0);
     EXPECT_EQ (menuRequests, 2 * (int) std::size (places)) << "one menu for each release, on a control too";
     EXPECT_FALSE (editor->getReadout().isVisible());
+
+    // A right click on the open About card closes the card and opens nothing else.
+    for (auto at : { juce::Point<float> { 300, 120 }, juce::Point<float> { 800, 125 } })
+    {
+        editor->showAbout();
+        ASSERT_TRUE (editor->getAbout().isOpen());
+        menuRequests = 0;
+        click (at, right);
+        EXPECT_FALSE (editor->getAbout().isOpen());
+        EXPECT_EQ (menuRequests, 0);
+    }
 }
 
 TEST_F (PanelHands, TheProgramListSitsInTheBarAndFollowsTheHostsProgramChanges)

@@ -292,13 +292,6 @@ TEST_F (PanelKeys, TabWithCtrlAltOrMetaGoesToTheHostAndThePanelLetsGoOfTheKeys)
             EXPECT_EQ (state(), before);
         }
     }
-
-    // Not past the About card either; a click gives the card its keys again.
-    editor->showAbout();
-    EXPECT_FALSE (key (K (K::tabKey, ctrl, 0)));
-    EXPECT_EQ (focused(), nullptr);
-    click (emptyBar);
-    EXPECT_TRUE (editor->getAbout().hasKeyboardFocus (true));
 }
 
 TEST_F (PanelKeys, TheAboutCardHoldsWhatIsBeneathItAndEscapeAlwaysClosesIt)
@@ -317,14 +310,44 @@ TEST_F (PanelKeys, TheAboutCardHoldsWhatIsBeneathItAndEscapeAlwaysClosesIt)
         EXPECT_TRUE (about.isOpen());
         EXPECT_TRUE (about.hasKeyboardFocus (true));
     }
-    EXPECT_TRUE (tab());
-    EXPECT_TRUE (tab (1, juce::ModifierKeys::shiftModifier));
+    // Every Tab stays with the card, with Ctrl, Alt or Meta too, so Escape still reaches it.
+    for (int modifiers : { 0, (int) juce::ModifierKeys::shiftModifier, (int) juce::ModifierKeys::ctrlModifier,
+                           juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier,
+                           (int) juce::ModifierKeys::altModifier, (int) juce::ModifierKeys::commandModifier })
+    {
+        EXPECT_TRUE (tab (1, modifiers));
+        EXPECT_TRUE (about.hasKeyboardFocus (true));
+    }
     for (auto keyCode : { K::endKey, K::returnKey, K::upKey, K::homeKey })
         EXPECT_FALSE (key (K (keyCode)));
     EXPECT_EQ (state(), before);
     EXPECT_TRUE (about.isOpen());
     EXPECT_TRUE (about.hasKeyboardFocus (true));
     EXPECT_FALSE (editor->getFocusMark().isVisible());
+
+    // Should the focus reach a control or the program list beneath some other way (a screen
+    // reader moves it), its keys change nothing, the card takes the focus back, and Escape
+    // from there still closes the card.
+    auto& list = editor->getPresetManager().getList();
+    const int program = list.getSelectedItemIndex();
+    const std::pair<juce::Component*, std::vector<int>> beneathKeys[] = {
+        { &list, { K::downKey, K::downKey, K::endKey } },
+        { &controlFor (gainParameter), { K::upKey, K::endKey, K::returnKey } },
+    };
+    for (const auto& [beneath, keyCodes] : beneathKeys)
+    {
+        for (auto keyCode : keyCodes)
+        {
+            beneath->grabKeyboardFocus();
+            key (K (keyCode));
+            EXPECT_TRUE (about.hasKeyboardFocus (true));
+        }
+    }
+    settle();
+    EXPECT_EQ (list.getSelectedItemIndex(), program);
+    EXPECT_EQ (state(), before);
+    EXPECT_TRUE (about.isOpen());
+    list.grabKeyboardFocus();
 
     EXPECT_TRUE (key (K (K::escapeKey)));
     EXPECT_FALSE (about.isOpen());

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 using namespace KLV;
 using KLV::Testing::OrvelleDspProbe;
@@ -173,6 +175,82 @@ TEST (ProductProcessor, AVst3InstanceHoldsAProgramSetBeforeItsFirstBlock)
         processor.setCurrentProgram (5);
         EXPECT_EQ (processor.getCurrentProgram(), 5) << "after the first block a change loads: " << c.what;
         EXPECT_EQ (textOf (processor, "Gain"), "2.70") << c.what;
+    }
+}
+
+TEST (ProductProcessor, AFirstBlockDuringARestoreDoesNotLoadTheProgramHeldBeforeIt)
+{
+    // The host set a program, then restores a project while the audio thread runs its first
+    // block: the block comes while the state is going in, and the restore still wins.
+    juce::MemoryBlock saved;
+    juce::String savedPeakReduction;
+    {
+        OrvelleProcessor source;
+        source.setCurrentProgram (2);
+        source.getStateInformation (saved);
+        savedPeakReduction = textOf (source, "PeakRedc");
+    }
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    OrvelleProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.prepareToPlay (48000.0, 64);
+    processor.setCurrentProgram (4);
+
+    /** Runs the first block as soon as the restore changes a parameter. */
+    struct BlockDuringRestore final : juce::AudioProcessorParameter::Listener
+    {
+        explicit BlockDuringRestore (juce::AudioProcessor& p) : processor (p) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (std::exchange (ran, true))
+                return;
+            processSilence (processor);
+        }
+        void parameterGestureChanged (int, bool) override {}
+        juce::AudioProcessor& processor;
+        bool ran = false;
+    } blockDuringRestore (processor);
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (&blockDuringRestore);
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (&blockDuringRestore);
+
+    ASSERT_TRUE (blockDuringRestore.ran);
+    EXPECT_NE (processor.getCurrentProgram(), 4);
+    EXPECT_EQ (textOf (processor, "Gain"), "5.70");
+    EXPECT_EQ (textOf (processor, "PeakRedc"), savedPeakReduction);
+    processSilence (processor);
+    EXPECT_EQ (textOf (processor, "Gain"), "5.70") << "nothing held is loaded later either";
+}
+
+TEST (ProductProcessor, AProgramTheUserPicksIsOneEditWithAProgramNoticeToTheHost)
+{
+    OrvelleProcessor processor;
+    struct Counts final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programNotices += details.programChanged ? 1 : 0;
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begun[index]; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ended[index]; }
+        std::map<int, int> begun, ended;
+        int programNotices = 0;
+    } counts;
+    processor.addListener (&counts);
+    processor.loadProgramChosenByUser (6);
+    processor.removeListener (&counts);
+
+    EXPECT_EQ (processor.getCurrentProgram(), 6);
+    EXPECT_EQ (counts.programNotices, 1);
+    for (int k = 0; k < processor.getNumRegularParameters(); ++k)
+    {
+        const int index = processor.parameterState.getParameter (processor.getParameterId (k))->getParameterIndex();
+        EXPECT_EQ (counts.begun[index], 1) << processor.getParameterId (k);
+        EXPECT_EQ (counts.ended[index], 1) << processor.getParameterId (k);
     }
 }
 

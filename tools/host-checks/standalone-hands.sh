@@ -43,6 +43,9 @@ cleanup() {
 trap cleanup EXIT
 startDisplay
 
+# How long to wait for a standalone's window (seconds).
+windowWait=${ORVELLE_WINDOW_WAIT:-120}
+
 # Starts a fresh standalone and sets win, ex, ey (the panel's top left on the screen) and the
 # close button's place.
 launch() {
@@ -50,13 +53,26 @@ launch() {
     mkdir -p "$run/home"
     HOME=$run/home "$app" >"$run/app.log" 2>&1 &
     standalone=$!
-    win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$standalone" --name Orvelle | head -n 1)
+    # On a busy machine the window can take a long while to show.
+    win=$(timeout "$windowWait" xdotool search --sync --onlyvisible --pid "$standalone" --name Orvelle | head -n 1) || true
+    if [ -z "$win" ]; then
+        echo "$1: the standalone's window did not show within $windowWait s; its output:" >&2
+        cat "$run/app.log" >&2 || true
+        kill "$standalone" 2>/dev/null || true
+        exit 2
+    fi
     # The window first shows at a placeholder size, then takes the panel's.
-    for _ in $(seq 100); do
-        eval "$(xdotool getwindowgeometry --shell "$win")"
+    WIDTH=0
+    for _ in $(seq 600); do
+        eval "$(xdotool getwindowgeometry --shell "$win" || echo WIDTH=0)"
         [ "$WIDTH" -gt "$panelWidth" ] && break
         sleep 0.1
     done
+    if [ "$WIDTH" -le "$panelWidth" ]; then
+        echo "$1: the standalone's window never took the panel's size (width $WIDTH)" >&2
+        kill "$standalone" 2>/dev/null || true
+        exit 2
+    fi
     # The panel sits at the bottom of the window, inside its one-pixel border, below the title
     # bar and the framework's "input muted" notice.
     border=$(((WIDTH - panelWidth) / 2))
