@@ -1,4 +1,5 @@
 // Every way a render can be refused: a clear message, a non-zero status, and no file changed.
+#include "BatchRunner.h"
 #include "Interruption.h"
 #include "RenderJob.h"
 #include "RenderTestSupport.h"
@@ -213,7 +214,15 @@ TEST_F (RenderErrors, AnInterruptionStopsAtTheNextBlockAndWritesNothing)
     EXPECT_TRUE (Render::checkInput (request, error)) << error;
     std::atomic<juce::int64> samplesDone { 0 };
     const auto outcome = Render::renderFile (request, samplesDone);
+
+    // A batch starts no further render (these were never checked: a render would say so).
+    std::vector<Render::RenderRequest> batch (3);
+    for (auto& r : batch)
+        r.input = in;
+    const auto outcomes = Render::renderAll (batch, 2, [] (juce::int64) {});
     Render::clearInterruption();
+    for (const auto& o : outcomes)
+        EXPECT_EQ (o.error, "interrupted");
 
     EXPECT_TRUE (outcome.error.contains ("interrupted")) << outcome.error;
     EXPECT_EQ (samplesDone.load(), 0);

@@ -1,5 +1,7 @@
 #include "BatchRunner.h"
 
+#include "Interruption.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,7 +21,12 @@ std::vector<RenderOutcome> renderAll (std::vector<RenderRequest>& requests, int 
     auto work = [&] {
         for (auto i = nextRequest.fetch_add (1); i < requests.size(); i = nextRequest.fetch_add (1))
         {
-            outcomes[i] = renderFile (requests[i], samplesDone);
+            // Once interrupted, no further render starts: it would only make files to throw
+            // away, and a second Ctrl-C could end the program between making one and removing it.
+            if (interruptionSignal() != 0)
+                outcomes[i].error = "interrupted";
+            else
+                outcomes[i] = renderFile (requests[i], samplesDone);
             requests[i].checkedInput.reset();
         }
 
