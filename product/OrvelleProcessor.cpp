@@ -1,6 +1,8 @@
 #include "OrvelleProcessor.h"
 
-#include "OrvelleEditor.h"
+#if ! ORVELLE_WITHOUT_EDITOR
+    #include "OrvelleEditor.h"
+#endif
 
 namespace KLV
 {
@@ -16,10 +18,29 @@ OrvelleProcessor::~OrvelleProcessor()
     dsp = nullptr;
 }
 
+#if ORVELLE_WITHOUT_EDITOR
+// The build for programs that never show the panel (orvelle-render): no editor, so none of the
+// panel's code, images and fonts come along.
+bool OrvelleProcessor::hasEditor() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* OrvelleProcessor::createEditor()
+{
+    return nullptr;
+}
+#else
+bool OrvelleProcessor::hasEditor() const
+{
+    return true;
+}
+
 juce::AudioProcessorEditor* OrvelleProcessor::createEditor()
 {
     return new OrvelleEditor (*this);
 }
+#endif
 
 void OrvelleProcessor::createParameters()
 {

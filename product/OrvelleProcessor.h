@@ -25,6 +25,7 @@ public:
     OrvelleProcessor();
     ~OrvelleProcessor() override;
 
+    bool hasEditor() const override;
     juce::AudioProcessorEditor* createEditor() override;
     void createParameters() override;
     void createPresets() override;

@@ -3,7 +3,7 @@
 #include "Decibels.h"
 
 #if ORVELLE_RENDER_EMBEDDED_FONT
-    #include "CommonBinaryData.h"
+    #include "PlotFonts.h"
 #endif
 
 #include <cmath>
@@ -28,10 +28,10 @@ namespace
     juce::Font plotFont (float height, bool bold = false)
     {
 #if ORVELLE_RENDER_EMBEDDED_FONT
-        static const auto regular = juce::Typeface::createSystemTypefaceFor (CommonBinaryData::font_regular_otf,
-                                                                             CommonBinaryData::font_regular_otfSize);
-        static const auto heavy = juce::Typeface::createSystemTypefaceFor (CommonBinaryData::font_bold_otf,
-                                                                           CommonBinaryData::font_bold_otfSize);
+        static const auto regular = juce::Typeface::createSystemTypefaceFor (PlotFonts::source_sans_pro_otf,
+                                                                             PlotFonts::source_sans_pro_otfSize);
+        static const auto heavy = juce::Typeface::createSystemTypefaceFor (PlotFonts::font_bold_otf,
+                                                                           PlotFonts::font_bold_otfSize);
         if (const auto& typeface = bold ? heavy : regular; typeface != nullptr)
             return juce::Font (juce::FontOptions (typeface).withHeight (height));
 #endif
