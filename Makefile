@@ -87,7 +87,12 @@ manual: configure
 # A Debian package of all of it (plug-ins, standalone, orvelle-render, manual): $(BUILD)/orvelle_*.deb
 # Everything it stamps (the programs, the manual, the archive) takes the last commit's time,
 # so the same commit gives the same package; its file list is checked.
-package: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+# Outside a git checkout (a release archive) there is no commit time: nothing is exported then,
+# since an empty SOURCE_DATE_EPOCH is an error to the compiler.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(strip $(SOURCE_DATE_EPOCH)),)
+package: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
+endif
 package: build manual
 	cd $(BUILD) && cpack -G DEB
 	@scripts/check-package $(BUILD)

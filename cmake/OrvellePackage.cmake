@@ -74,6 +74,9 @@ set(CPACK_PACKAGE_VENDOR Kelvaro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Folders are 0755 in the package whatever the umask of whoever builds it.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # xz with two threads: the output depends on whether more than one thread compresses, not on
 # how many, so a fixed two gives the same bytes on every machine.
 set(CPACK_THREADS 2)
