@@ -89,9 +89,13 @@ manual: configure
 # so the same commit gives the same package; its file list is checked.
 # Outside a git checkout (a release archive) there is no commit time: nothing is exported then,
 # since an empty SOURCE_DATE_EPOCH is an error to the compiler.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifeq ($(strip $(SOURCE_DATE_EPOCH)),)
+SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null)
+endif
 ifneq ($(strip $(SOURCE_DATE_EPOCH)),)
 package: export SOURCE_DATE_EPOCH := $(SOURCE_DATE_EPOCH)
+else
+unexport SOURCE_DATE_EPOCH
 endif
 package: build manual
 	cd $(BUILD) && cpack -G DEB

@@ -73,12 +73,12 @@ def on_exit(event):
 
 def report_thread(thread, mappings, faulting):
     """Prints one thread's stack; returns how many of its frames count as the plug-in's."""
-    thread.switch()
     print("crash-stack: thread %d (%s)%s:" % (thread.num, thread.name or "unnamed",
                                               ", the faulting thread" if faulting else ""))
-    ours = 0
+    ours, level = 0, 0
     try:
-        frame, level = gdb.newest_frame(), 0
+        thread.switch()
+        frame = gdb.newest_frame()
         while frame is not None and level < MAX_FRAMES:
             pc = frame.pc()
             # A caller's pc is its return address, which may be the first byte past its code.
@@ -91,9 +91,14 @@ def report_thread(thread, mappings, faulting):
             print("crash-stack:   (more than %d frames; the rest counted as possibly ours)" % MAX_FRAMES)
             ours += 1
     except gdb.error as error:
-        # What could not be walked may be ours.
-        print("crash-stack:   (the stack ends in an error: %s; counted as possibly ours)" % error)
-        ours += 1
+        if level == 0:
+            # A thread whose registers cannot be read at all is one ending as the process
+            # stopped (threads end all the time while a host closes down): it runs nothing.
+            print("crash-stack:   (its registers cannot be read: %s)" % error)
+        else:
+            # What could not be walked past a frame may be ours.
+            print("crash-stack:   (the stack ends in an error: %s; counted as possibly ours)" % error)
+            ours += 1
     return ours
 
 
@@ -102,7 +107,7 @@ def report_fault():
     mappings = read_mappings()
     print("crash-stack: %s in thread %d (%s); the stack of every thread follows" % (
         outcome["signal"], faulting.num, faulting.name or "unnamed"))
-    threads = sorted(gdb.selected_inferior().threads(), key=lambda t: t.num)
+    threads = sorted((t for t in gdb.selected_inferior().threads() if t.is_valid()), key=lambda t: t.num)
     ours = {t.num: report_thread(t, mappings, t.num == faulting.num) for t in threads}
     suspects = [str(num) for num, count in sorted(ours.items()) if count]
     if suspects:
