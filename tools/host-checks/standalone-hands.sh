@@ -226,19 +226,7 @@ check "Space after a click on POWER's lever leaves it where the click put it (of
 
 echo "--- 6. the About card open: a click on the bar, Tab, End, Return, then Escape"
 launch about
-xdotool mousemove $((ex + 300)) $((ey + 270))
-sleep 1
-shot panel
-xdotool mousemove $((ex + 465)) $((ey + 199)) click 1
-sleep 0.5
-xdotool mousemove $((ex + 300)) $((ey + 270)) click 1
-sleep 0.3
-for k in Tab End Return; do
-    xdotool key "$k"
-    sleep 0.2
-done
-sleep 1
-shot card
+aboutCardThenKeys
 xdotool key Escape
 sleep 1
 shot closed

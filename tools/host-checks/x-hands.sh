@@ -1,6 +1,7 @@
 # Sourced by the checks that drive Orvelle's panel with real X mouse and key events. Gives
 #   needTools [COMMAND:PACKAGE ...]  installs from Debian what the hands and the caller need;
 #   startDisplay                     a private virtual display (Xvfb) with a window manager
+#   aboutCardThenKeys                the About card opened, then a click on the bar, Tab, End, Return
 #                                    (openbox) on it, so that windows take the keyboard focus as
 #                                    they do on a desktop; needs `work` (a fresh folder) and
 #                                    `pids` (stopped by the caller's exit trap) and adds to them;
@@ -73,6 +74,24 @@ shot() {
 }
 
 # Prints how many panel pixels of two shots of this gesture differ by more than a rounding step.
+# With the pointer resting on the bar: the panel's picture, then a click on the logo opens the
+# About card, a click on the bar and Tab, End, Return follow, and the card's picture.
+aboutCardThenKeys() {
+    xdotool mousemove $((ex + 300)) $((ey + 270))
+    sleep 1
+    shot panel
+    xdotool mousemove $((ex + 465)) $((ey + 199)) click 1
+    sleep 0.5
+    xdotool mousemove $((ex + 300)) $((ey + 270)) click 1
+    sleep 0.3
+    for k in Tab End Return; do
+        xdotool key "$k"
+        sleep 0.2
+    done
+    sleep 1
+    shot card
+}
+
 differing() {
     python3 -c "
 a = open('$run/$1.rgb', 'rb').read(); b = open('$run/$2.rgb', 'rb').read()
