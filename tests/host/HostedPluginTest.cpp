@@ -163,6 +163,18 @@ protected:
         p->setValue (s.value);
     }
 
+    /** Applies the settings, lets the plug-in take them and returns what it saves. */
+    template <size_t N>
+    juce::MemoryBlock stateWith (const Setting (&settings)[N])
+    {
+        for (const auto& s : settings)
+            apply (s);
+        settle();
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return state;
+    }
+
     void expectSetting (const Setting& s) const
     {
         SCOPED_TRACE (s.parameter);
@@ -262,13 +274,7 @@ TEST_P (HostedOrvelle, RestoresSavedStateOverLaterChanges)
 
     prepare();
     settle();
-
-    for (const auto& s : saved)
-        apply (s);
-    settle();
-
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto state = stateWith (saved);
     ASSERT_GT (state.getSize(), 0u);
 
     for (const auto& s : later)
@@ -296,11 +302,7 @@ TEST_P (HostedOrvelle, ARestoreBeforeTheFirstBlockSoundsAtTheRestoredSettingsAtO
     };
     prepare();
     settle();
-    for (const auto& s : saved)
-        apply (s);
-    settle();
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto state = stateWith (saved);
     ASSERT_GT (state.getSize(), 0u);
 
     instantiate();
